@@ -1,0 +1,213 @@
+#include "platform/dialogservice.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace platform {
+
+const std::vector<ButtonInfo>& buttonTable() {
+    static const std::vector<ButtonInfo> table = {
+        {mbYes, "Yes", "&Yes", mrYes},
+        {mbNo, "No", "&No", mrNo},
+        {mbOK, "OK", "OK", mrOk},
+        {mbCancel, "Cancel", "Cancel", mrCancel},
+        {mbAbort, "Abort", "&Abort", mrAbort},
+        {mbRetry, "Retry", "&Retry", mrRetry},
+        {mbIgnore, "Ignore", "&Ignore", mrIgnore},
+        {mbAll, "All", "&All", mrAll},
+        {mbNoToAll, "NoToAll", "N&o to All", mrNoToAll},
+        {mbYesToAll, "YesToAll", "Yes to &All", mrYesToAll},
+        {mbHelp, "Help", "&Help", mrNone},
+    };
+    return table;
+}
+
+MsgDlgBtn defaultButton(MsgDlgButtons b) {
+    if (b & mbOK)
+        return mbOK;
+    if (b & mbYes)
+        return mbYes;
+    if (b & mbRetry)
+        return mbRetry;
+    return MsgDlgBtn(0);
+}
+
+MsgDlgBtn cancelButton(MsgDlgButtons b) {
+    if (b & mbCancel)
+        return mbCancel;
+    if (b & mbNo)
+        return mbNo;
+    if (b & mbOK)
+        return mbOK;
+    return MsgDlgBtn(0);
+}
+
+int resultOfButton(MsgDlgBtn bit) {
+    for (const auto& info : buttonTable())
+        if (info.bit == bit)
+            return info.result;
+    return mrNone;
+}
+
+QString dialogCaption(MsgDlgType type) {
+    switch (type) {
+    case MsgDlgType::mtWarning: return QStringLiteral("Warning");
+    case MsgDlgType::mtError: return QStringLiteral("Error");
+    case MsgDlgType::mtInformation: return QStringLiteral("Information");
+    case MsgDlgType::mtConfirmation: return QStringLiteral("Confirm");
+    case MsgDlgType::mtCustom: break;
+    }
+    return QCoreApplication::applicationName();
+}
+
+std::optional<int> parseAnswer(const QString& answer) {
+    QString a = answer.trimmed();
+    bool ok = false;
+    int n = a.toInt(&ok);
+    if (ok)
+        return n;
+    for (const auto& info : buttonTable()) {
+        QString caption = QString::fromLatin1(info.caption).remove('&');
+        if (a.compare(QLatin1String(info.name), Qt::CaseInsensitive) == 0 ||
+            a.compare(caption, Qt::CaseInsensitive) == 0)
+            return info.result;
+    }
+    return std::nullopt;
+}
+
+QString resultName(int result) {
+    if (result == mrNone)
+        return QStringLiteral("None");
+    for (const auto& info : buttonTable())
+        if (info.result == result)
+            return QLatin1String(info.name);
+    return QString::number(result);
+}
+
+bool PresetAnswers::load(const QString& fileName) {
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    QTextStream in(&f);
+    while (!in.atEnd()) {
+        QString line = in.readLine();
+        QString t = line.trimmed();
+        if (t.isEmpty() || t.startsWith(';') || t.startsWith('#'))
+            continue;
+        int eq = line.lastIndexOf('=');
+        if (eq < 0)
+            continue;
+        add(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+    }
+    return true;
+}
+
+void PresetAnswers::add(const QString& prefix, const QString& answer) { entries_.emplace_back(prefix, answer); }
+
+std::optional<QString> PresetAnswers::match(const QString& message) const {
+    for (const auto& [prefix, answer] : entries_)
+        if (message.startsWith(prefix, Qt::CaseInsensitive))
+            return answer;
+    return std::nullopt;
+}
+
+PresetAnswers presetAnswersFromEnvironment() {
+    PresetAnswers p;
+    const char* file = std::getenv("CORVANE_ANSWERS");
+    if (file && *file)
+        p.load(QString::fromLocal8Bit(file));
+    return p;
+}
+
+int HeadlessDialogService::messageDlg(const MessageRequest& r) {
+    int result = mrNone;
+    if (auto preset = presets_.match(r.message)) {
+        if (auto n = parseAnswer(*preset))
+            result = *n;
+    } else if (r.timeoutMs > 0) {
+        result = r.timeoutResult;
+    } else {
+        MsgDlgBtn def = defaultButton(r.buttons);
+        result = def ? resultOfButton(def) : mrCancel;
+    }
+    notifyDialogAnswered(r.message, resultName(result));
+    return result;
+}
+
+bool HeadlessDialogService::inputQuery(InputRequest& r) {
+    QString key = r.prompt.isEmpty() ? r.caption : r.prompt;
+    auto preset = presets_.match(key);
+    if (!preset && !r.caption.isEmpty())
+        preset = presets_.match(r.caption);
+    if (!preset) {
+        notifyDialogAnswered(key, QStringLiteral("Cancel"));
+        return false;
+    }
+    r.value = *preset;
+    notifyDialogAnswered(key, *preset);
+    return true;
+}
+
+namespace {
+std::mutex serviceMutex;
+DialogService* installedService = nullptr;
+DialogObserver observer;
+
+HeadlessDialogService& headless() {
+    static HeadlessDialogService service(presetAnswersFromEnvironment());
+    return service;
+}
+} // namespace
+
+DialogService& dialogs() {
+    std::lock_guard lock(serviceMutex);
+    return installedService ? *installedService : headless();
+}
+
+void setDialogService(DialogService* service) {
+    std::lock_guard lock(serviceMutex);
+    installedService = service;
+}
+
+void setDialogObserver(DialogObserver o) {
+    std::lock_guard lock(serviceMutex);
+    observer = std::move(o);
+}
+
+void notifyDialogAnswered(const QString& message, const QString& answer) {
+    DialogObserver o;
+    {
+        std::lock_guard lock(serviceMutex);
+        o = observer;
+    }
+    if (o)
+        o(message, answer);
+}
+
+int MessageDlg(const QString& message, MsgDlgType type, MsgDlgButtons buttons, int helpContext) {
+    MessageRequest r;
+    r.message = message;
+    r.type = type;
+    r.buttons = buttons;
+    r.helpContext = helpContext;
+    return dialogs().messageDlg(r);
+}
+
+int TimedMessageDlg(const QString& message, MsgDlgType type, MsgDlgButtons buttons, int helpContext,
+                    int timeoutResult, QObject* owner, int timeoutMs) {
+    MessageRequest r;
+    r.message = message;
+    r.type = type;
+    r.buttons = buttons;
+    r.helpContext = helpContext;
+    r.owner = owner;
+    r.timeoutMs = timeoutMs;
+    r.timeoutResult = timeoutResult;
+    return dialogs().messageDlg(r);
+}
+
+} // namespace platform

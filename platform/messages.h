@@ -1,0 +1,58 @@
+#pragma once
+// Posted messages between threads and windows. A worker thread posts a message number with an
+// owned record to a window (any QObject); the window's customEvent() dispatches on the number.
+// The event owns the record, so whatever the receiver does, the record is freed exactly once.
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+
+#include <cstdint>
+#include <memory>
+
+namespace platform {
+
+// Base of every record carried by a posted message.
+struct MessageRecord {
+    virtual ~MessageRecord() = default;
+};
+
+// The classic window-message base numbers; message numbers keep their described values.
+constexpr unsigned WM_USER = 0x0400;
+constexpr unsigned WM_APP = 0x8000;
+
+// The event that carries one posted message.
+class PostedMessage : public QEvent {
+public:
+    static QEvent::Type eventType();
+
+    PostedMessage(unsigned msg, std::unique_ptr<MessageRecord> record, std::uintptr_t wParam = 0,
+                  std::intptr_t lParam = 0);
+
+    unsigned msg() const { return msg_; }
+    std::uintptr_t wParam() const { return wParam_; }
+    std::intptr_t lParam() const { return lParam_; }
+    MessageRecord* record() const { return record_.get(); }
+    // Takes the record out of the event, for a receiver that keeps it.
+    std::unique_ptr<MessageRecord> takeRecord() { return std::move(record_); }
+
+    // The record as the type the message number promises; null when it is another type.
+    template <typename T> T* recordAs() const { return dynamic_cast<T*>(record_.get()); }
+
+private:
+    unsigned msg_;
+    std::uintptr_t wParam_;
+    std::intptr_t lParam_;
+    std::unique_ptr<MessageRecord> record_;
+};
+
+// Posts a message to the target's thread; safe from any thread. Returns false (and frees the
+// record) when there is no target.
+bool postMessage(QObject* target, unsigned msg, std::unique_ptr<MessageRecord> record = nullptr,
+                 std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
+
+// Messages of the station foundation. Later units add theirs here with their described values.
+namespace msg {
+} // namespace msg
+
+} // namespace platform
