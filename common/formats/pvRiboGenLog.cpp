@@ -43,23 +43,34 @@ public:
     }
     bool failed() const { return failed_; }
 
-    // Copies at most keep characters of the next line into out; returns how many.
+    // Copies at most keep characters of the next line into out, each zero byte as a space;
+    // returns how many.
     int readLine(char* out, int keep) {
         int n = 0;
-        for (;;) {
-            if (!fill())
-                return n;
-            char c = buf_[pos_];
-            if (c == '\r' || c == '\n') {
-                ++pos_;
-                if (c == '\r' && fill() && buf_[pos_] == '\n')
-                    ++pos_;
-                return n;
+        while (fill()) {
+            const char* data = buf_.constData();
+            const qsizetype size = buf_.size();
+            // The line ends at the first carriage return or line feed.
+            const char* from = data + pos_;
+            const char* cr = static_cast<const char*>(std::memchr(from, '\r', size_t(size - pos_)));
+            const char* limit = cr ? cr : data + size;
+            const char* lf = static_cast<const char*>(std::memchr(from, '\n', size_t(limit - from)));
+            const qsizetype end = (lf ? lf : limit) - data;
+            const qsizetype take = std::min<qsizetype>(end - pos_, keep - n);
+            for (qsizetype i = 0; i < take; ++i) {
+                const char c = data[pos_ + i];
+                out[n + int(i)] = c ? c : ' ';
             }
-            if (n < keep)
-                out[n++] = c;
-            ++pos_;
+            n += int(take);
+            pos_ = end;
+            if (end == size)
+                continue; // the line goes on in the next block
+            const char c = data[pos_++];
+            if (c == '\r' && fill() && buf_.constData()[pos_] == '\n')
+                ++pos_;
+            return n;
         }
+        return n;
     }
 
 private:
@@ -277,16 +288,16 @@ bool TpvRiboGenLog::fLoadLogFile(const QString& fileName, TRiboLogArray& log, in
     int lineNo = 0;
     try {
         while (!reader.atEnd()) {
-            // Every line is read into a zeroed 69-byte buffer: at most 68 characters, the rest of
-            // the line skipped, every zero then a space (so a short line is padded with spaces).
-            char buf[TRiboLogRec::LineSize] = {};
+            // Every line is read into a 69-byte buffer: at most 68 characters, the rest of the line
+            // skipped; a zero byte reads as a space and a short line is padded with spaces.
+            char buf[TRiboLogRec::LineSize];
+            std::memset(buf, ' ', sizeof buf);
             reader.readLine(buf, TRiboLogRec::LineSize - 1);
             ++lineNo;
             if (reader.failed()) {
                 result = false;
                 break;
             }
-            std::replace(buf, buf + TRiboLogRec::LineSize, '\0', ' ');
 
             TRiboLogRec rec;
             rec.LineType = buf[0];

@@ -285,18 +285,25 @@ bool TpvRiboInventory::fSaveTarnInventory(const TRiboInvArray& inv, const QStrin
         OnSaveBegin(this, 0, true, fileName);
     bool result = true;
     qint64 written = 0;
+    // The records are written a block of 50 at a time; a failed block names its first record.
+    QByteArray block;
+    block.reserve(kBlockRecords * TRiboInvRec::Size);
     char bytes[TRiboInvRec::Size];
-    for (qint64 i = 0; i < count; ++i) {
+    for (qint64 i = 0; i < count && result; ++i) {
         if (i % step == 0)
             raiseProgress(OnSaveProgress, int(i * 100 / count));
         inv[size_t(i)].writeTo(bytes);
-        if (out.write(bytes, TRiboInvRec::Size) != TRiboInvRec::Size) {
-            message = "Unable to write output inventory record " + QString::number(i) +
-                      "Error: " + out.errorString();
-            result = false;
-            break;
+        block.append(bytes, TRiboInvRec::Size);
+        if (block.size() == kBlockRecords * TRiboInvRec::Size || i == count - 1) {
+            if (out.write(block) != block.size()) {
+                message = "Unable to write output inventory record " + QString::number(written) +
+                          "Error: " + out.errorString();
+                result = false;
+                break;
+            }
+            written = i + 1;
+            block.resize(0);
         }
-        ++written;
         if (processMessages)
             processPendingMessages();
     }
