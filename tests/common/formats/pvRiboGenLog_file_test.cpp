@@ -84,6 +84,15 @@ TEST_F(LogFileTest, DayLogRoundTripsByteForByte) {
     EXPECT_EQ(dialogs.questions[0].type, platform::MsgDlgType::mtWarning);
     EXPECT_EQ(dialogs.questions[0].buttons, platform::mbYesNo);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"0305.LOG"}));
+
+    // The replaced file keeps its permissions.
+    const auto mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(path("0305.LOG"), mode));
+    ASSERT_TRUE(genLog.fSaveLog(path("0305.LOG"), log, false, false));
+    const auto ownerGroupOther = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                 QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+                                 QFile::ExeOther;
+    EXPECT_EQ(QFile::permissions(path("0305.LOG")) & ownerGroupOther, mode);
 }
 
 TEST_F(LogFileTest, ShortLinesArePaddedLongLinesCutAndUnknownLettersReported) {
@@ -120,8 +129,11 @@ TEST_F(LogFileTest, LineFeedOnlyFileGrowsPastItsEstimate) {
         bytes += "L1000NOTE\n"; // ten bytes a line: the size estimate is 5 lines
     ASSERT_TRUE(writeFile(path("lf.log"), bytes));
     TRiboLogArray log;
+    QList<int> progress;
+    genLog.OnLoadProgress = [&](QObject*, int p) { progress << p; };
     ASSERT_TRUE(genLog.fLoadLog(path("lf.log"), log, 0));
     EXPECT_EQ(log.size(), 40u);
+    EXPECT_EQ(progress, QList<int>({100})); // every 30 elements, never past 100
 }
 
 TEST_F(LogFileTest, FilesShorterThanOneLineOrMissingFail) {
