@@ -208,12 +208,14 @@ bool TpvLogThread::OpenFailureReported(int count) {
 
 void TpvLogThread::Execute() {
     State& s = *state_;
+    bool everSignalled = false;
     try {
         start();
         bool linesLeft = false;
         while (!terminated_.load()) {
             if (!s.readySignalled) {
                 s.readySignalled = true;
+                everSignalled = true;
                 if (ReadyEvent)
                     ReadyEvent->set();
             }
@@ -240,13 +242,13 @@ void TpvLogThread::Execute() {
         }
         finish();
     } catch (...) {
-        // Nothing leaves the thread; a creator waiting for the ready event is let go.
+        // Nothing leaves the thread.
         s.maintenanceInProgress = false;
     }
-    if (!s.readySignalled && ReadyEvent) {
-        s.readySignalled = true;
+    // A creator waiting for the ready event is let go even when the loop never ran (terminated
+    // before it began, or a failure at the start).
+    if (!everSignalled && ReadyEvent)
         ReadyEvent->set();
-    }
     queue_.store(nullptr, std::memory_order_release);
 }
 
