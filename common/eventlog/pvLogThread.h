@@ -55,7 +55,8 @@ public:
     bool AutoLogMaintenance = false;
     // The owner may change this while the writer runs (the debug-mode command).
     std::atomic<bool> ThreadMessages{false};
-    // Set once when the loop begins; owned by the creator.
+    // Set once when the loop begins (or when the thread ends without its loop having run); owned
+    // by the creator, and must outlive the thread.
     platform::SyncEvent* ReadyEvent = nullptr;
     // The version text of the start line ("Started. Version: 2.2"); empty: "Started." (the engine).
     QString StartVersion;
@@ -72,7 +73,8 @@ public:
     void WaitFor();
     bool Terminated() const { return terminated_.load(); }
 
-    // The queue; null before the thread has started it and after it ended.
+    // The queue; null before the thread has started it and after it ended. The queue object lives
+    // as long as the writer, so a push that races the end is dropped, never a fault.
     TLogQueue* Queue() const { return queue_.load(); }
     // Pushes onto the queue when it exists.
     void PushLine(const QString& text);

@@ -15,12 +15,20 @@
 
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <thread>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
 
 namespace eventlog::test {
 
-// The lines of a file, which must each end in CR LF.
-inline QStringList fileLines(const QString& path) {
+// The lines of a file, which must each end in CR LF (unless the file may be read while it is
+// being written: then a last partial line is left out).
+inline QStringList fileLines(const QString& path, bool whileWritten = false) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
@@ -30,6 +38,8 @@ inline QStringList fileLines(const QString& path) {
     while (from < all.size()) {
         qsizetype end = all.indexOf("\r\n", from);
         if (end < 0) {
+            if (whileWritten)
+                break;
             ADD_FAILURE() << "line without CR LF at the end of " << path.toStdString();
             lines << QString::fromLatin1(all.mid(from));
             break;

@@ -17,7 +17,7 @@ using RunningLogTest = EventLogTest;
 namespace {
 
 bool fileHasLine(const QString& file, const QString& part) {
-    const QStringList lines = fileLines(file);
+    const QStringList lines = fileLines(file, true);
     for (const QString& l : lines)
         if (l.contains(part))
             return true;

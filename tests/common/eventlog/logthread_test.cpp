@@ -50,6 +50,11 @@ TEST_F(LogPassTest, APassAppendsAtMostTenLinesToTodaysFile) {
     ASSERT_EQ(lines.size(), 26);
     EXPECT_EQ(lines[25], "2009-11-30 10:20:30.480 [Corvane 2] line 24");
     EXPECT_EQ(w.fGetLogFileSize(), QFileInfo(daily(2009, 11, 30)).size());
+    w.EndWithoutThread();
+    EXPECT_EQ(w.Queue(), nullptr);
+    EXPECT_EQ(fileLines(daily(2009, 11, 30)).value(26),
+              "2009-11-30 10:20:30.481 " + w.Prefix() +
+                  "Up time: 0 day(s), 00:00:00 (11/30/2009 10:20:30 AM).");
 }
 
 TEST_F(LogPassTest, StationTextIsWrittenAsSingleBytes) {
