@@ -286,23 +286,23 @@ bool TpvRiboInventory::fSaveTarnInventory(const TRiboInvArray& inv, const QStrin
     bool result = true;
     qint64 written = 0;
     // The records are written a block of 50 at a time; a failed block names its first record.
-    QByteArray block;
-    block.reserve(kBlockRecords * TRiboInvRec::Size);
-    char bytes[TRiboInvRec::Size];
-    for (qint64 i = 0; i < count && result; ++i) {
+    constexpr qint64 blockBytes = kBlockRecords * TRiboInvRec::Size;
+    char block[blockBytes];
+    qint64 filled = 0;
+    for (qint64 i = 0; i < count; ++i) {
         if (i % step == 0)
             raiseProgress(OnSaveProgress, int(i * 100 / count));
-        inv[size_t(i)].writeTo(bytes);
-        block.append(bytes, TRiboInvRec::Size);
-        if (block.size() == kBlockRecords * TRiboInvRec::Size || i == count - 1) {
-            if (out.write(block) != block.size()) {
+        inv[size_t(i)].writeTo(block + filled);
+        filled += TRiboInvRec::Size;
+        if (filled == blockBytes || i == count - 1) {
+            if (out.write(block, filled) != filled) {
                 message = "Unable to write output inventory record " + QString::number(written) +
                           "Error: " + out.errorString();
                 result = false;
                 break;
             }
             written = i + 1;
-            block.resize(0);
+            filled = 0;
         }
         if (processMessages)
             processPendingMessages();
