@@ -2,6 +2,7 @@
 // A plain QObject that collects the messages the audio-folder threads post, and a wait that
 // lets posted events arrive.
 
+#include "common/formats/kubFixture.h" // PrintTo(QString)
 #include "common/scan/scanThreadMsgs.h"
 #include "platform/messages.h"
 
@@ -14,10 +15,6 @@
 #include <ostream>
 #include <thread>
 #include <vector>
-
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 struct Posted {
     unsigned msg;
