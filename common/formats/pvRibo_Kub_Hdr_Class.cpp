@@ -79,12 +79,6 @@ bool headerStartsWith(const TKubMainHeader& h, const char* text) {
     return std::memcmp(h.data(), text, std::strlen(text)) == 0;
 }
 
-// Case-insensitive ordinal comparison of the 26 description characters.
-int compareDescriptions(const TKubFileRec& a, const TKubFileRec& b) {
-    return getText(a.Header.data() + kubhdr::Description, kubhdr::DescriptionLen)
-        .compare(getText(b.Header.data() + kubhdr::Description, kubhdr::DescriptionLen), Qt::CaseInsensitive);
-}
-
 QString changeExt(const QString& path, const QString& ext) {
     int slash = path.lastIndexOf('/');
     int dot = path.lastIndexOf('.');
@@ -452,49 +446,56 @@ bool TKubHeaderClass::fReadFileHeader(const QString& path, TKubFileRec& rec, QSt
             *error = why + " [fReadFileHeader]";
         return false;
     };
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st;
-    if (::stat(native.constData(), &st) != 0)
-        return fail("File " + path + " does not exist.");
-    if (S_ISDIR(st.st_mode))
-        return fail(path + " is a folder, not an audio file.");
     const int slash = path.lastIndexOf('/');
     const QString fileName = path.mid(slash + 1);
-    if (platform::toStationText(fileName).size() > TKubFileRec::FileNameMax)
+    const QString folder = slash >= 0 ? path.left(slash + 1) : QString();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR)
+            return fail("File " + path + " does not exist.");
+        return fail("Unable to open file " + path + ": " + QString::fromLocal8Bit(std::strerror(err)) + ".");
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return fail("Unable to read file " + path + ": " + QString::fromLocal8Bit(std::strerror(err)) + ".");
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return fail(path + " is a folder, not an audio file.");
+    }
+    if (platform::toStationText(fileName).size() > TKubFileRec::FileNameMax) {
+        ::close(fd);
         return fail("The file name " + fileName + " is longer than " +
                     QString::number(TKubFileRec::FileNameMax) + " characters; file skipped.");
-    const QString folder = slash >= 0 ? path.left(slash + 1) : QString();
-    if (platform::toStationText(folder).size() > TKubFileRec::PathMax)
+    }
+    if (platform::toStationText(folder).size() > TKubFileRec::PathMax) {
+        ::close(fd);
         return fail("The folder of " + path + " is longer than " + QString::number(TKubFileRec::PathMax) +
                     " characters; file skipped.");
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return fail("Unable to open file " + path + ": " + QString::fromLocal8Bit(std::strerror(errno)) +
-                    ".");
+    }
     std::uint8_t buf[KubHeaderSize];
     int got = 0;
-    bool readError = false;
+    int readErr = 0;
     while (got < KubHeaderSize) {
         ssize_t n = ::read(fd, buf + got, std::size_t(KubHeaderSize - got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            readError = true;
+            readErr = errno;
         if (n <= 0)
             break;
         got += int(n);
     }
-    struct stat fst;
-    const bool haveStat = ::fstat(fd, &fst) == 0;
     ::close(fd);
-    if (readError)
-        return fail("Unable to read file " + path + ": " + QString::fromLocal8Bit(std::strerror(errno)) +
+    if (readErr != 0)
+        return fail("Unable to read file " + path + ": " + QString::fromLocal8Bit(std::strerror(readErr)) +
                     ".");
     if (got < KubHeaderSize)
         return fail("File " + path + " is too short for a Kub header (" + QString::number(got) + " of " +
                     QString::number(KubHeaderSize) + " bytes).");
-    if (haveStat)
-        st = fst;
     rec.Path = folder;
     rec.FileName = fileName;
     rec.FileSize = std::int64_t(st.st_size);
@@ -532,12 +533,25 @@ int TKubHeaderClass::fFindCutRec(const std::vector<TKubFileRec>& recs, int start
 }
 
 void TKubHeaderClass::pSortByCart(std::vector<TKubFileRec>& recs) {
-    std::stable_sort(recs.begin(), recs.end(), [](const TKubFileRec& a, const TKubFileRec& b) {
-        int c = a.CartName.compare(b.CartName, Qt::CaseInsensitive);
-        if (c != 0)
-            return c < 0;
-        return compareDescriptions(a, b) < 0;
+    // The records are large: sort their keys and move each record once.
+    struct Key {
+        QString cart, desc;
+        std::size_t index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(recs.size());
+    for (std::size_t i = 0; i < recs.size(); ++i)
+        keys.push_back({recs[i].CartName,
+                        getText(recs[i].Header.data() + kubhdr::Description, kubhdr::DescriptionLen), i});
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        const int c = a.cart.compare(b.cart, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a.desc.compare(b.desc, Qt::CaseInsensitive) < 0;
     });
+    std::vector<TKubFileRec> sorted;
+    sorted.reserve(recs.size());
+    for (const Key& k : keys)
+        sorted.push_back(std::move(recs[k.index]));
+    recs = std::move(sorted);
 }
 
 bool TKubHeaderClass::fGetCutList(const std::vector<TKubFileRec>& recs, const TKubFileRec& master,

@@ -4,9 +4,15 @@
 #include "common/scan/Kub_QueueThread.h"
 
 #include <QDir>
-#include <QDirIterator>
-#include <QFileInfo>
+#include <QFile>
 #include <QRegularExpression>
+
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <vector>
 
 namespace scan {
 
@@ -37,6 +43,52 @@ void TSearchThread::Execute() {
         OnEnd(this);
 }
 
+namespace {
+
+// The entries of one folder: its files matching the mask (without regard to case) and its
+// subfolders. Symbolic links to files count as files; links to folders are not followed.
+struct FolderEntries {
+    std::vector<TGenericFileInfo> files;
+    QStringList subfolders;
+};
+
+bool listFolder(const QString& folder, const QString& mask, bool wantSubfolders, FolderEntries& out) {
+    DIR* d = ::opendir(QFile::encodeName(folder).constData());
+    if (!d)
+        return false;
+    const QByteArray pattern = QFile::encodeName(mask);
+    const int dfd = ::dirfd(d);
+    while (struct dirent* e = ::readdir(d)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+            continue;
+        struct stat st;
+        const bool linkOrUnknown = e->d_type == DT_LNK || e->d_type == DT_UNKNOWN;
+        if (e->d_type == DT_DIR ||
+            (e->d_type == DT_UNKNOWN && ::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+             S_ISDIR(st.st_mode))) {
+            if (wantSubfolders)
+                out.subfolders << QFile::decodeName(e->d_name);
+            continue;
+        }
+        if (::fnmatch(pattern.constData(), e->d_name, FNM_CASEFOLD) != 0)
+            continue;
+        if (::fstatat(dfd, e->d_name, &st, 0) != 0 || (linkOrUnknown && !S_ISREG(st.st_mode)))
+            continue;
+        TGenericFileInfo info;
+        info.Name = QFile::decodeName(e->d_name);
+        info.Path = folder + info.Name;
+        info.Size = std::int64_t(st.st_size);
+        info.Time = platform::fromUnixSeconds(std::int64_t(st.st_mtim.tv_sec)) +
+                    double(st.st_mtim.tv_nsec / 1000000) / platform::MSecsPerDay;
+        info.Attributes = std::uint32_t(st.st_mode);
+        out.files.push_back(std::move(info));
+    }
+    ::closedir(d);
+    return true;
+}
+
+} // namespace
+
 bool TSearchThread::processDirectory(const QString& folder, const QString& masks) {
     log(" ProcessDirectory: " + folder);
     log(" FileMasks: " + masks);
@@ -47,32 +99,18 @@ bool TSearchThread::processDirectory(const QString& folder, const QString& masks
         if (mask.isEmpty())
             continue;
         log(" Current Mask: " + mask);
-        QDirIterator it(folder, QStringList{mask}, QDir::Files | QDir::Hidden | QDir::System);
-        while (it.hasNext()) {
+        FolderEntries entries;
+        listFolder(folder, mask, subfolders_, entries);
+        for (const TGenericFileInfo& info : entries.files) {
             if (Terminated())
                 return false;
-            it.next();
-            const QFileInfo fi = it.fileInfo();
-            TGenericFileInfo info;
-            info.Path = folder + fi.fileName();
-            info.Name = fi.fileName();
-            info.Size = fi.size();
-            info.Time = platform::fromQDateTime(fi.lastModified());
-            info.Attributes = std::uint32_t(fi.permissions());
             files->Add(info);
-            log(" FileFound: " + info.Name);
+            if (logFlag_)
+                log(" FileFound: " + info.Name);
         }
-        if (subfolders_) {
-            // Symbolic links to folders are not followed: a link loop cannot trap the walk and no
-            // file is found twice through two names.
-            QDirIterator dirs(folder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
-            while (dirs.hasNext()) {
-                if (Terminated())
-                    return false;
-                dirs.next();
-                if (!processDirectory(folder + dirs.fileName() + "/", mask))
-                    return false;
-            }
+        for (const QString& sub : entries.subfolders) {
+            if (Terminated() || !processDirectory(folder + sub + "/", mask))
+                return false;
         }
     }
     return !Terminated();
@@ -103,7 +141,8 @@ void TKubWorkerThread::process(const TGenericFileInfo& info) {
     }
     current_.Path = QDir(current_.Path).absolutePath() + "/";
     const int n = ++processed_;
-    log("Processed CartNo " + current_.CartName + " (" + QString::number(n) + ")");
+    if (logFlag_)
+        log("Processed CartNo " + current_.CartName + " (" + QString::number(n) + ")");
     queue_->AddGoodRecord(current_);
     if (Throttle)
         SleepUnlessTerminated(ThrottleMs);

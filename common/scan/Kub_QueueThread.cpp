@@ -3,6 +3,8 @@
 #include "common/eventlog/pvLogThread.h"
 #include "common/scan/kubScanResults.h"
 
+#include <algorithm>
+
 namespace scan {
 
 using formats::TKubFileRec;
@@ -57,6 +59,9 @@ void TKub_QueueThread::AddGoodRecord(const TKubFileRec& rec) {
         index = stored_.load();
         if (index >= int(ext_.size()) - 1) {
             const int step = GrowthStep > 0 ? GrowthStep : 500;
+            // Room grows geometrically underneath, so that the records are not moved at every step.
+            if (ext_.capacity() < ext_.size() + std::size_t(step))
+                ext_.reserve(std::max(ext_.size() + std::size_t(step), ext_.capacity() * 2));
             ext_.resize(ext_.size() + std::size_t(step));
             log("Growing Kub array by " + QString::number(step) + " to become " +
                 QString::number(ext_.size()) + " records.");
@@ -64,7 +69,8 @@ void TKub_QueueThread::AddGoodRecord(const TKubFileRec& rec) {
         ext_[std::size_t(index)] = rec;
         stored_ = index + 1;
     }
-    log("Added CartNo " + rec.CartName + " in record " + QString::number(index));
+    if (logFlag_)
+        log("Added CartNo " + rec.CartName + " in record " + QString::number(index));
 }
 
 void TKub_QueueThread::AddBadRecord() {
