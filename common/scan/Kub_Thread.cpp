@@ -170,7 +170,7 @@ void TKub_Thread::Execute() {
     for (const QString& f : folders) {
         auto t = std::make_unique<TSearchThread>(f, masks_, subfolders_, logFlag_, queueThread_.get(),
                                                  logThread_.get());
-        t->Priority = TThreadPriority::Idle;
+        t->Priority = TThreadPriority::Lowest;
         t->OnEnd = [this](TSearchThread* s) {
             messages_.post(WM_SEARCHTHREADEND, 0, 0, std::make_unique<SearchEndRec>(s));
         };

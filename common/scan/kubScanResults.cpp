@@ -127,6 +127,10 @@ bool fToStdInventory(TKubHeaderClass& hc, const std::vector<TKubFileRec>& ext, s
             std::uint16_t(formats::getLE(r.Header.data() + kubhdr::EndDay, 2)));
         std.push_back(std::move(s));
     }
+    // No file qualified: the inventory keeps one empty record (zero bytes, no cart to find), so
+    // that it still loads as an inventory of nothing rather than as a broken file.
+    if (std.empty())
+        std.emplace_back();
     if (hc.OnProgress)
         hc.OnProgress(&hc, 100);
     return true;

@@ -32,7 +32,8 @@ struct TStdInvRec {
 bool fSaveStdInventoryFile(const std::vector<TStdInvRec>& recs, const QString& fileName, QString& message);
 
 // The standard inventory of the file records: masters and single carts (cart names of at most
-// four characters) whose nodes meet the filter, with their lengths and dates. A master takes its
+// four characters) whose nodes meet the filter, with their lengths and dates (one empty record
+// when none qualifies). A master takes its
 // lengths from its next cut (or its first cut when that one is missing).
 bool fToStdInventory(formats::TKubHeaderClass& hc, const std::vector<formats::TKubFileRec>& ext,
                      std::vector<TStdInvRec>& std, formats::TNodeSet nodeFilter);

@@ -157,6 +157,10 @@ TEST(KubScanner, AGeneratedFolderGivesTheExactInventoryAndResultsFile) {
     ASSERT_TRUE(run.waitKind(kmStdInventorySaved, 2));
     EXPECT_EQ(readAll(dir.path() + "/NODE2.DAT"),
               invRecord("1001", "Single on node two only", " 3:30", 204, 204, Beg, End));
+    // No cart on node 64: the inventory holds one empty record.
+    run.save(1, dir.path() + "/NODE64.DAT", formats::TNodeSet(1) << 63);
+    ASSERT_TRUE(run.waitKind(kmStdInventorySaved, 3));
+    EXPECT_EQ(readAll(dir.path() + "/NODE64.DAT"), QByteArray(55, '\0'));
     // An empty name saves the scan results under the default name.
     run.save(0);
     ASSERT_TRUE(run.waitKind(kmScanResultsSaved, 2));
