@@ -146,11 +146,12 @@ bool TKub_QueueThread::fSaveStdInventory(const QString& fileName, formats::TNode
         message = "There are no records in the inventory.";
         return false;
     }
-    std::vector<TStdInvRec> std;
+    formats::TRiboInvArray std;
     if (!fToStdInventory(header_, ext_, std, nodeFilter))
         return false;
     log("Extended inventory copied to standard inventory.");
-    if (!fSaveStdInventoryFile(std, fileName, message)) {
+    formats::TpvRiboInventory inventory;
+    if (!inventory.fSaveTarnInventory(std, fileName, message)) {
         log("Standard inventory could not be saved: " + message);
         return false;
     }

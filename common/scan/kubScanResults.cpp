@@ -43,46 +43,7 @@ void lengthsOf(const TKubFileRec& r, std::int32_t& length, std::int32_t& aux) {
 
 } // namespace
 
-QByteArray TStdInvRec::toBytes() const {
-    QByteArray out(RecordSize, '\0');
-    char* p = out.data();
-    const QByteArray cart = platform::toStationText(CartNo).left(8);
-    std::memcpy(p, cart.constData(), std::size_t(cart.size()));
-    const QByteArray desc = platform::toStationText(Desc).left(25);
-    std::memcpy(p + 9, desc.constData(), std::size_t(desc.size()));
-    const QByteArray len = platform::toStationText(LogLen).left(5);
-    std::memcpy(p + 34, len.constData(), std::size_t(len.size()));
-    putI32(p + 39, Length);
-    putI32(p + 43, AuxMark);
-    putI32(p + 47, BegDate);
-    putI32(p + 51, EndDate);
-    return out;
-}
-
-bool fSaveStdInventoryFile(const std::vector<TStdInvRec>& recs, const QString& fileName, QString& message) {
-    message.clear();
-    QSaveFile f(fileName);
-    f.setDirectWriteFallback(false);
-    if (!f.open(QIODevice::WriteOnly)) {
-        message = "Unable to create the file: " + fileName + ".";
-        return false;
-    }
-    for (std::size_t i = 0; i < recs.size(); ++i) {
-        if (f.write(recs[i].toBytes()) != TStdInvRec::RecordSize) {
-            message =
-                "Unable to write output inventory record " + QString::number(i) + "Error: " + f.errorString();
-            f.cancelWriting();
-            return false;
-        }
-    }
-    if (!f.commit()) {
-        message = "Unable to create the file: " + fileName + ". " + f.errorString();
-        return false;
-    }
-    return true;
-}
-
-bool fToStdInventory(TKubHeaderClass& hc, const std::vector<TKubFileRec>& ext, std::vector<TStdInvRec>& std,
+bool fToStdInventory(TKubHeaderClass& hc, const std::vector<TKubFileRec>& ext, formats::TRiboInvArray& std,
                      formats::TNodeSet nodeFilter) {
     if (nodeFilter == 0)
         nodeFilter = formats::AllNodes;
@@ -97,12 +58,13 @@ bool fToStdInventory(TKubHeaderClass& hc, const std::vector<TKubFileRec>& ext, s
         const TKubFileRec& r = ext[i];
         if (r.CartName.size() > 4 || !meetsFilter(r, nodeFilter))
             continue;
-        TStdInvRec s;
-        s.CartNo = r.CartName;
-        s.Desc = formats::getText(r.Header.data() + kubhdr::Description, kubhdr::DescriptionLen).left(25);
+        formats::TRiboInvRec s;
+        s.setCartText(r.CartName);
+        s.setDescText(
+            formats::getText(r.Header.data() + kubhdr::Description, kubhdr::DescriptionLen).left(25));
         const QString logLen =
             formats::getText(r.Header.data() + kubhdr::LogLength, kubhdr::LogLengthLen).trimmed();
-        s.LogLen = logLen.rightJustified(7, ' ').right(5);
+        s.setLogLenText(logLen.rightJustified(7, ' ').right(5));
         switch (r.Kind) {
         case 'C':
         case 'S':

@@ -3,6 +3,7 @@
 // as the inventory file) and the scan results file (".EIF": a 257-byte header, then one 2349-byte
 // file record per file). Both raise the events of the header class they are given.
 
+#include "common/formats/pvRiboInventory.h"
 #include "common/formats/pvRibo_Kub_Hdr_Class.h"
 
 #include <QByteArray>
@@ -13,30 +14,12 @@
 
 namespace scan {
 
-// One record of the cart inventory file, 55 bytes on disk: cart (9, zero-terminated), description
-// (25), log length text (5), length and aux-mark length in centiseconds, begin and end dates in
-// seconds since 1970 (signed 32-bit each).
-struct TStdInvRec {
-    static constexpr int RecordSize = 55;
-    QString CartNo;
-    QString Desc;
-    QString LogLen;
-    std::int32_t Length = 0;
-    std::int32_t AuxMark = 0;
-    std::int32_t BegDate = 0;
-    std::int32_t EndDate = 0;
-    QByteArray toBytes() const;
-};
-
-// Writes the inventory file through a temporary file renamed into place; false with the reason.
-bool fSaveStdInventoryFile(const std::vector<TStdInvRec>& recs, const QString& fileName, QString& message);
-
 // The standard inventory of the file records: masters and single carts (cart names of at most
 // four characters) whose nodes meet the filter, with their lengths and dates (one empty record
 // when none qualifies). A master takes its
 // lengths from its next cut (or its first cut when that one is missing).
 bool fToStdInventory(formats::TKubHeaderClass& hc, const std::vector<formats::TKubFileRec>& ext,
-                     std::vector<TStdInvRec>& std, formats::TNodeSet nodeFilter);
+                     formats::TRiboInvArray& std, formats::TNodeSet nodeFilter);
 
 // The 257-byte header of the scan results file.
 QByteArray scanResultsHeader();

@@ -272,7 +272,7 @@ TEST(KubScanResults, TheStandardInventoryBuildRaisesProgress) {
     formats::TKubHeaderClass hc;
     std::vector<int> seen;
     hc.OnProgress = [&](formats::TKubHeaderClass*, int p) { seen.push_back(p); };
-    std::vector<TStdInvRec> std;
+    formats::TRiboInvArray std;
     ASSERT_TRUE(fToStdInventory(hc, recs, std, 0));
     EXPECT_EQ(std.size(), 1200u);
     ASSERT_EQ(seen.size(), 14u); // 0, then every 100 records, then 100
