@@ -342,6 +342,13 @@ TEST_F(KubHeaderFiles, DirectWriteChangesTheFileInPlaceAndStampsItNow) {
     EXPECT_GT(st.st_mtim.tv_sec, 1000000000 + 86400);
     EXPECT_EQ(getText(read("7000.Kub").HeaderExt.data() + 1092, 512), "direct tag");
     EXPECT_EQ(contents("7000.Kub").size(), 2048 + 512);
+
+    // Setting a file's time and reading it back, both in local time.
+    const platform::TDateTime when = 39366.5 + 1234.0 / 86400000; // 2007-10-11 12:00:01.234
+    ASSERT_TRUE(TKubHeaderClass::fSetFileDateTime(path("7000.Kub"), when));
+    EXPECT_NEAR(TKubHeaderClass::fGetFileTime(path("7000.Kub")), when, 0.5 / 86400000);
+    EXPECT_EQ(TKubHeaderClass::fGetFileTime(path("none.Kub")), 0);
+    EXPECT_FALSE(TKubHeaderClass::fSetFileDateTime(path("none.Kub"), when));
 }
 
 TEST_F(KubHeaderFiles, CutListsMasterDatesAndCutDistribution) {

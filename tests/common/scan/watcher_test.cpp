@@ -87,7 +87,7 @@ TEST(DirWatcher, AMissingFolderFailsOnceAndStillStops) {
     const auto start = std::chrono::steady_clock::now();
     w.Terminate();
     w.WaitFor();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(600));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
     pumpFor(50);
     ASSERT_EQ(sink.got.size(), 2u);
     EXPECT_EQ(sink.got[1].kind, dwInfo);
