@@ -2,13 +2,13 @@
 
 #include "common/settings/pvIniFile.h"
 #include "common/ui/monitors.h"
+#include "platform/files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <cmath>
@@ -131,7 +131,7 @@ QString pvGetComputerName() {
 }
 
 QString pvGetWinDir() {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QString dir = platform::programFolder();
     while (dir.size() > 1 && dir.endsWith('/'))
         dir.chop(1);
     return dir;

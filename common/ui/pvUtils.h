@@ -22,8 +22,8 @@ const QString& OSName();
 
 QString pvGetUserName();     // the logged-on user; empty on failure
 QString pvGetComputerName(); // the host name up to its first "."; empty on failure
-// The folder that stands in for the Windows folder: the user's configuration folder
-// (XDG_CONFIG_HOME, else ~/.config), without a trailing "/". Empty when unknown.
+// The folder that stands in for the Windows folder: the program's folder (as the settings
+// files' Windows location), without a trailing "/".
 QString pvGetWinDir();
 // Location 0: the reference file's folder + "/" + name; 1: pvGetWinDir() + "/" + name; any
 // other: the name alone.
