@@ -2,6 +2,7 @@
 
 #include "common/eventlog/pvAppEventLog.h"
 #include "common/eventlog/pvLogThread.h"
+#include "common/formats/pvRiboInventory.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 
@@ -20,17 +21,6 @@ constexpr int pendingHeaderSize = 1024;
 constexpr std::int32_t pendingVersion = 1;
 constexpr std::int64_t lengthlessOrphanMs = 60000000;
 const QString defaultAuditFile = QStringLiteral("Adt_Rpt.adt");
-
-// Centiseconds as whole minutes "00", ":" and the remaining seconds "00.00" (21,050 gives
-// "03:30.50"), as the inventory shows lengths.
-QString lengthText(std::int32_t cs) {
-    if (cs < 0)
-        cs = 0;
-    return QStringLiteral("%1:%2.%3")
-        .arg(cs / 6000, 2, 10, QLatin1Char('0'))
-        .arg((cs / 100) % 60, 2, 10, QLatin1Char('0'))
-        .arg(cs % 100, 2, 10, QLatin1Char('0'));
-}
 
 bool describesCart(int kind) {
     switch (kind) {
@@ -76,7 +66,8 @@ TAdtObject::TAdtObject() {
 QString auditRecordDescription(const TRiboAuditRec& r) {
     QStringList parts{platform::FormatDateTime(QStringLiteral("hh:nn:ss"), r.QueuedTime)};
     if (describesCart(r.Kind))
-        parts << r.cartText() << r.descText() << (r.Length == 0 ? QString() : lengthText(r.Length));
+        parts << r.cartText() << r.descText()
+              << (r.Length == 0 ? QString() : TpvRiboInventory::ftarnCalcTimeStr(r.Length));
     parts << auditKindName(r.Kind) << auditStatusName(r.Status);
     return parts.join(QLatin1Char(' '));
 }
