@@ -53,6 +53,8 @@ bool postMessage(QObject* target, unsigned msg, std::unique_ptr<MessageRecord> r
 
 // Messages of the station foundation. Later units add theirs here with their described values.
 namespace msg {
+// The audit report thread to its owner window: a played cart finished "ok" (TWM_AuditMsgRec).
+constexpr unsigned WM_AUDITMSG = WM_USER + 1461; // 0x9B5
 } // namespace msg
 
 } // namespace platform
