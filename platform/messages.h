@@ -61,6 +61,8 @@ constexpr unsigned WM_KUBTHREADQUIT = WM_USER + 1203;    // 0x8B3
 constexpr unsigned WM_DIRWATCHTHREADMSG = WM_USER + 1301; // 0x915
 // Inventory file copy thread to the owner window.
 constexpr unsigned WM_FCTHREADMSG = WM_USER + 1470; // 0x9BE
+// The audit report thread to its owner window: a played cart finished "ok" (TWM_AuditMsgRec).
+constexpr unsigned WM_AUDITMSG = WM_USER + 1461; // 0x9B5
 } // namespace msg
 
 } // namespace platform
