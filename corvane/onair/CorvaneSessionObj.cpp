@@ -1,5 +1,7 @@
 #include "corvane/onair/CorvaneSessionObj.h"
 
+#include "common/settings/cartCategories.h"
+
 #include <QRegularExpression>
 
 #include <cmath>
@@ -62,29 +64,6 @@ QString StopStateName(int state) {
 }
 
 TNodeSet allNodes() { return TNodeSet().set(); }
-
-QString commaText(const QStringList& items) {
-    if (items.size() == 1 && items[0].isEmpty())
-        return QStringLiteral("\"\"");
-    QStringList out;
-    out.reserve(items.size());
-    for (const QString& item : items) {
-        bool quote = false;
-        for (QChar c : item)
-            if (c.unicode() <= ' ' || c == '"' || c == ',') {
-                quote = true;
-                break;
-            }
-        if (quote) {
-            QString q = item;
-            q.replace('"', QStringLiteral("\"\""));
-            out << '"' + q + '"';
-        } else {
-            out << item;
-        }
-    }
-    return out.join(',');
-}
 
 // ---- directive track
 
@@ -291,7 +270,7 @@ void TCorvaneSessionObj::pGetSessionReport(QStringList& list, int sections) cons
             list << ch + " Stream Error: " + yesNo(c.StreamError);
             list << ch + " Stop State: " + StopStateName(c.StopState);
             list << ch + " Stop Count: " + QString::number(c.StopCount);
-            list << ch + " Stop Cart List: " + commaText(c.StopCarts);
+            list << ch + " Stop Cart List: " + settings::toCommaText(c.StopCarts);
         }
     }
     if (sections & rsLogs) {

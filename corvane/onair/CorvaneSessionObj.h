@@ -192,9 +192,4 @@ private:
     std::unique_ptr<TpvSwitcherInfo> switcherInfo_;
 };
 
-// Delphi's comma text of a list: items joined by ",", an item holding a blank, a control
-// character, a comma or a double quote written in double quotes (its quotes doubled); a list of
-// one empty item is "".
-QString commaText(const QStringList& items);
-
 } // namespace onair

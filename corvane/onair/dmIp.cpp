@@ -55,8 +55,10 @@ void TdmIp::Connect(const QString& hostText) {
 }
 
 void TdmIp::Disconnect() {
-    if (Connected())
+    if (Connected()) {
+        socket_->flush();
         socket_->disconnectFromHost();
+    }
     else if (socket_->state() != QAbstractSocket::UnconnectedState)
         socket_->abort();
 }

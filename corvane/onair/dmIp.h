@@ -76,6 +76,8 @@ public:
     bool Connected() const;
     int ReconnectCounter() const { return reconnectCounter_; }
     bool ReconnectTimerActive() const { return timer_.isActive(); }
+    // The reconnect timer's interval (3000 ms; tests shorten it).
+    void SetReconnectInterval(int milliseconds) { timer_.setInterval(milliseconds); }
 
     // The name of the login line (set by the comms set-up).
     QString UserName() const { return userName_; }
