@@ -10,13 +10,19 @@ namespace onair {
 
 namespace {
 
-QString yesNo(bool b) { return b ? QStringLiteral("Yes") : QStringLiteral("No"); }
+QString yesNo(bool b) {
+    return b ? QStringLiteral("Yes") : QStringLiteral("No");
+}
 
-QString dateText(platform::TDateTime dt) { return platform::FormatDateTime(QStringLiteral("mm/dd/yyyy"), dt); }
+QString dateText(platform::TDateTime dt) {
+    return platform::FormatDateTime(QStringLiteral("mm/dd/yyyy"), dt);
+}
 QString dateTimeText(platform::TDateTime dt) {
     return platform::FormatDateTime(QStringLiteral("mm/dd/yyyy hh:nn:ss"), dt);
 }
-QString timeText(platform::TDateTime dt) { return platform::FormatDateTime(QStringLiteral("hh:nn:ss"), dt); }
+QString timeText(platform::TDateTime dt) {
+    return platform::FormatDateTime(QStringLiteral("hh:nn:ss"), dt);
+}
 
 QString nodeSetText(const TNodeSet& nodes) {
     if (nodes.all())
@@ -28,7 +34,9 @@ QString nodeSetText(const TNodeSet& nodes) {
     return s + ']';
 }
 
-bool sameDay(platform::TDateTime a, platform::TDateTime b) { return std::trunc(a) == std::trunc(b); }
+bool sameDay(platform::TDateTime a, platform::TDateTime b) {
+    return std::trunc(a) == std::trunc(b);
+}
 bool sameTime(platform::TDateTime a, platform::TDateTime b) {
     return std::llround(a * 1e5) == std::llround(b * 1e5);
 }
@@ -63,7 +71,9 @@ QString StopStateName(int state) {
     return QString::fromLatin1(names[state]);
 }
 
-TNodeSet allNodes() { return TNodeSet().set(); }
+TNodeSet allNodes() {
+    return TNodeSet().set();
+}
 
 // ---- directive track
 
@@ -236,7 +246,9 @@ QString TCorvaneSessionObj::fInvNodesText(const TNodeSet& nodes) {
     return members.join(',');
 }
 
-void TCorvaneSessionObj::pResetSwitcherInfo() { switcherInfo_->Reset(); }
+void TCorvaneSessionObj::pResetSwitcherInfo() {
+    switcherInfo_->Reset();
+}
 
 void TCorvaneSessionObj::pGetSessionReport(QStringList& list, int sections) const {
     list.clear();

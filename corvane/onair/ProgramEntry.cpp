@@ -46,14 +46,15 @@ std::unique_ptr<ui::TfrmGenericSplash> showSplash() {
     QImage bitmap;
     if (!ui::fLoadBitmapResource(QStringLiteral("SPLASH01"), bitmap))
         return nullptr;
-    const int monitor =
-        ui::pvGetIniMonitor(settings::fGetIniFileName(), QStringLiteral("MainUI"), QStringLiteral("MonitorNum"));
+    const int monitor = ui::pvGetIniMonitor(settings::fGetIniFileName(), QStringLiteral("MainUI"),
+                                            QStringLiteral("MonitorNum"));
     auto splash = std::make_unique<ui::TfrmGenericSplash>();
     splash->SetImage(bitmap);
     splash->SetNotice(QStringLiteral("Corvane 2 is starting ..."));
     if (monitor > 0) {
         const QRect m = ui::monitorRect(monitor);
-        splash->move(m.left() + (m.width() - splash->width()) / 2, m.top() + (m.height() - splash->height()) / 2);
+        splash->move(m.left() + (m.width() - splash->width()) / 2,
+                     m.top() + (m.height() - splash->height()) / 2);
     }
     splash->show();
     splash->repaint();
@@ -83,7 +84,8 @@ int ProgramEntry(int argc, char** argv) {
         QString text = message;
         text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
         eventlog::pLogEvent(QString::fromLatin1(TfrmCVMainForm::AppTitle),
-                            "Dialog: " + withoutControlChars(text) + " Answer: " + answer, eventlog::llNormal);
+                            "Dialog: " + withoutControlChars(text) + " Answer: " + answer,
+                            eventlog::llNormal);
     });
 
     std::unique_ptr<ui::TfrmGenericSplash> splash = showSplash();

@@ -52,7 +52,9 @@ TfrmCVMainForm::~TfrmCVMainForm() {
     FormDestroy();
 }
 
-void TfrmCVMainForm::logLine(const QString& text, int level) const { eventlog::pLogEvent(kSource, text, level); }
+void TfrmCVMainForm::logLine(const QString& text, int level) const {
+    eventlog::pLogEvent(kSource, text, level);
+}
 
 void TfrmCVMainForm::pWaitMs(int milliseconds) {
     QEventLoop loop;
@@ -60,15 +62,20 @@ void TfrmCVMainForm::pWaitMs(int milliseconds) {
     loop.exec();
 }
 
-void TfrmCVMainForm::pWaitTicks(int ticks) { pWaitMs(ticks * TickMs); }
+void TfrmCVMainForm::pWaitTicks(int ticks) {
+    pWaitMs(ticks * TickMs);
+}
 
-void TfrmCVMainForm::SetSplash(std::unique_ptr<ui::TfrmGenericSplash> splash) { splash_ = std::move(splash); }
+void TfrmCVMainForm::SetSplash(std::unique_ptr<ui::TfrmGenericSplash> splash) {
+    splash_ = std::move(splash);
+}
 
 QString TfrmCVMainForm::versionText() const {
     int major = 0, minor = 0, release = 0, build = 0;
     QString error;
     ui::pvGetFileVersion(major, minor, release, build, QString(), error);
-    return QString::asprintf("%d.%d.%d [Build: %d.%d.%d.%d]", major, minor, release, major, minor, release, build);
+    return QString::asprintf("%d.%d.%d [Build: %d.%d.%d.%d]", major, minor, release, major, minor, release,
+                             build);
 }
 
 void TfrmCVMainForm::createMenus() {
@@ -155,7 +162,8 @@ void TfrmCVMainForm::FormCreate() {
     {
         int mode = ini_.ReadInt(QStringLiteral("General"), QStringLiteral("DefaultMode"), 0);
         if (mode < omEmergency || mode > omSatellite) {
-            logLine("Invalid [General] DefaultMode " + QString::number(mode) + ", Emergency used. [FormCreate]");
+            logLine("Invalid [General] DefaultMode " + QString::number(mode) +
+                    ", Emergency used. [FormCreate]");
             mode = omEmergency;
         }
         session_->OpMode = std::uint8_t(mode);
@@ -222,8 +230,8 @@ void TfrmCVMainForm::pConvertOldSettings() {
             pSetDefaultStation();
         } else {
             busy.hide();
-            ui::MsgDlg("Updating v1 stations info to v2 failed.\r\n" + message, platform::MsgDlgType::mtWarning,
-                       platform::mbOK);
+            ui::MsgDlg("Updating v1 stations info to v2 failed.\r\n" + message,
+                       platform::MsgDlgType::mtWarning, platform::mbOK);
         }
     }
     // The old cart mask sections.
@@ -237,9 +245,10 @@ void TfrmCVMainForm::pConvertOldSettings() {
             busy.show();
             pWaitMs(750);
             settings::pConvertOldMasks(false);
-        } else if (ui::MsgDlg(QStringLiteral("Old cart mask information is present in your preferences file.\r\n"
-                                             "Do you want to add the masks to your existing list?"),
-                              platform::MsgDlgType::mtConfirmation, platform::mbYesNo) == platform::mrYes) {
+        } else if (ui::MsgDlg(
+                       QStringLiteral("Old cart mask information is present in your preferences file.\r\n"
+                                      "Do you want to add the masks to your existing list?"),
+                       platform::MsgDlgType::mtConfirmation, platform::mbYesNo) == platform::mrYes) {
             busy.show();
             pWaitMs(750);
             settings::pConvertOldMasks(true);
@@ -278,8 +287,8 @@ void TfrmCVMainForm::FormShow() {
 
     // 5. The inventory nodes shown.
     {
-        const QString nodes =
-            ini_.ReadStr(QStringLiteral("Params"), QStringLiteral("LocalInvNodes"), settings::fGetNodeListText());
+        const QString nodes = ini_.ReadStr(QStringLiteral("Params"), QStringLiteral("LocalInvNodes"),
+                                           settings::fGetNodeListText());
         QString error;
         if (!session_->pSetInvNodes(nodes, 0, &error))
             logLine("Invalid [Params] LocalInvNodes, all nodes kept: " + error + " [FormShow]");
@@ -352,8 +361,8 @@ void TfrmCVMainForm::StartUpEvent() {
                 logLine(QStringLiteral("StartUpEvent: No start-up Action is defined."));
             } else {
                 logLine("StartUpEvent: Start-up Action called. ID: " + QString::number(id));
-                pRunStartUpAction(id,
-                                  ini_.ReadStr(QStringLiteral("General"), QStringLiteral("StartupActionName"), {}));
+                pRunStartUpAction(
+                    id, ini_.ReadStr(QStringLiteral("General"), QStringLiteral("StartupActionName"), {}));
             }
         }
 

@@ -15,11 +15,11 @@
 // at their place in the life cycle through the hooks declared at the end of this class; their
 // bodies live in cvMainFormHooks.cpp until those parts fill them.
 
+#include "common/settings/iniEditor.h"
 #include "corvane/onair/CartObj.h"
 #include "corvane/onair/CorvaneSessionObj.h"
 #include "corvane/onair/cvAppThread.h"
 #include "corvane/onair/dmIp.h"
-#include "common/settings/iniEditor.h"
 #include "platform/syncevent.h"
 
 #include <QMainWindow>
@@ -58,7 +58,8 @@ struct TCopyDataRec : platform::MessageRecord {
 
 // Splits the block into parameters: a count of 1 is one parameter holding the whole text;
 // otherwise the text's lines, in order. The callback gets each parameter.
-void ProcessParameterMessage(const TCopyDataRec& block, const std::function<void(const QString&)>& onParameter);
+void ProcessParameterMessage(const TCopyDataRec& block,
+                             const std::function<void(const QString&)>& onParameter);
 
 // A text for the event log with every control character shown as "?".
 QString withoutControlChars(const QString& text);

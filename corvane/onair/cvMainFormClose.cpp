@@ -25,10 +25,14 @@ const QString kSource = QString::fromLatin1(TfrmCVMainForm::AppTitle);
 
 QString signalName(int signo) {
     switch (signo) {
-    case SIGTERM: return QStringLiteral("SIGTERM");
-    case SIGINT: return QStringLiteral("SIGINT");
-    case SIGHUP: return QStringLiteral("SIGHUP");
-    default: return "signal " + QString::number(signo);
+    case SIGTERM:
+        return QStringLiteral("SIGTERM");
+    case SIGINT:
+        return QStringLiteral("SIGINT");
+    case SIGHUP:
+        return QStringLiteral("SIGHUP");
+    default:
+        return "signal " + QString::number(signo);
     }
 }
 
@@ -72,7 +76,9 @@ void TfrmCVMainForm::closeEvent(QCloseEvent* event) {
     QCoreApplication::quit();
 }
 
-void TfrmCVMainForm::mnuExitClick() { close(); }
+void TfrmCVMainForm::mnuExitClick() {
+    close();
+}
 
 void TfrmCVMainForm::pCloseBySignal(int signalNumber) {
     logLine("Close requested by " + signalName(signalNumber) + ". [pCloseBySignal]");
@@ -95,8 +101,8 @@ bool TfrmCVMainForm::FormCloseQuery() {
     if (closeSignal_)
         result = signalAnswer(question, platform::mrYes, QStringLiteral("FormCloseQuery"));
     else
-        result = platform::TimedMessageDlg(question, platform::MsgDlgType::mtConfirmation, platform::mbYesNo, 0,
-                                           platform::mrYes, this, 10000);
+        result = platform::TimedMessageDlg(question, platform::MsgDlgType::mtConfirmation, platform::mbYesNo,
+                                           0, platform::mrYes, this, 10000);
     return result == platform::mrYes;
 }
 
@@ -111,13 +117,14 @@ bool TfrmCVMainForm::pSaveModifiedLogs() {
     for (int day = 0; day < 2; ++day) {
         if (!days[day].modified)
             continue;
-        const QString question = QStringLiteral("Log is modified. [ %1 ]\r\nSave it?").arg(days[day].fileName);
+        const QString question =
+            QStringLiteral("Log is modified. [ %1 ]\r\nSave it?").arg(days[day].fileName);
         int result;
         if (closeSignal_)
             result = signalAnswer(question, platform::mrYes, QStringLiteral("FormClose"));
         else
-            result = ui::MsgDlgOverForm(question, platform::MsgDlgType::mtConfirmation, platform::mbYesNoCancel,
-                                        this);
+            result = ui::MsgDlgOverForm(question, platform::MsgDlgType::mtConfirmation,
+                                        platform::mbYesNoCancel, this);
         if (result == platform::mrCancel)
             return false;
         if (result != platform::mrYes)
@@ -126,7 +133,8 @@ bool TfrmCVMainForm::pSaveModifiedLogs() {
         const bool saved =
             days[day].fileName.isEmpty() ? fDoSaveLogAs(day) : fSaveLogFile(day, days[day].fileName);
         if (!saved) {
-            logLine(QString::fromLatin1(days[day].name) + " log was not saved, the program stays open. [FormClose]");
+            logLine(QString::fromLatin1(days[day].name) +
+                    " log was not saved, the program stays open. [FormClose]");
             return false;
         }
     }
@@ -153,7 +161,8 @@ bool TfrmCVMainForm::FormClose() {
         if (closeSignal_)
             result = signalAnswer(question, platform::mrNo, QStringLiteral("FormClose"));
         else
-            result = ui::MsgDlgOverForm(question, platform::MsgDlgType::mtConfirmation, platform::mbYesNo, this);
+            result =
+                ui::MsgDlgOverForm(question, platform::MsgDlgType::mtConfirmation, platform::mbYesNo, this);
         if (result == platform::mrYes) {
             if (!fPostEngineQuit())
                 logLine(QStringLiteral("The quit request did not reach the audio engine. [FormClose]"));
@@ -178,7 +187,8 @@ bool TfrmCVMainForm::FormClose() {
     // 11. View settings.
     if (saveDisplaySettings_) {
         pSaveViewSettings();
-        ini_.WriteInt(QStringLiteral("MainUI"), QStringLiteral("ShowSpotTimes"), session_->LogTimesDisplayType);
+        ini_.WriteInt(QStringLiteral("MainUI"), QStringLiteral("ShowSpotTimes"),
+                      session_->LogTimesDisplayType);
         ini_.WriteBool(QStringLiteral("MainUI"), QStringLiteral("ShowCartStatus"), session_->ShowCartStatus);
         pSaveColumnMaps();
         logLine(QStringLiteral("Close: Main UI settings saved. [FormClose]"));

@@ -73,7 +73,8 @@ void TfrmCVMainForm::pDoCommsSetup() {
         if (!dmIP_->SocketLogEnabled()) {
             dmIP_->SetSocketLogEnabled(true);
             dmIP_->WriteSocketLog(QStringLiteral("START:").leftJustified(9, ' ') + kSource +
-                                  " event logging started. [" + ui::pvGetUserName() + "] Version: " + versionText());
+                                  " event logging started. [" + ui::pvGetUserName() +
+                                  "] Version: " + versionText());
         }
     } else {
         dmIP_->SetSocketLogEnabled(false);

@@ -11,7 +11,9 @@ namespace onair {
 void TfrmCVMainForm::pApplyOpMode() {}
 void TfrmCVMainForm::pSetAutoSegue(int) {}
 void TfrmCVMainForm::pRestoreAutoSegueButton() {}
-bool TfrmCVMainForm::fAutoSegueDown() const { return false; }
+bool TfrmCVMainForm::fAutoSegueDown() const {
+    return false;
+}
 void TfrmCVMainForm::pAuditStartStop(bool) {}
 void TfrmCVMainForm::pAuditAutoSegue(bool) {}
 void TfrmCVMainForm::pStartUpLoadTodaysLog() {}
@@ -32,26 +34,40 @@ void TfrmCVMainForm::pLoadColumnMaps() {}
 void TfrmCVMainForm::pSaveColumnMaps() {}
 void TfrmCVMainForm::pSetLogFonts() {}
 void TfrmCVMainForm::pUpdateStatusLED() {}
-bool TfrmCVMainForm::fSaveLogFile(int, const QString&) { return false; }
-bool TfrmCVMainForm::fDoSaveLogAs(int) { return false; }
+bool TfrmCVMainForm::fSaveLogFile(int, const QString&) {
+    return false;
+}
+bool TfrmCVMainForm::fDoSaveLogAs(int) {
+    return false;
+}
 void TfrmCVMainForm::pFreeLogsAndInventory() {}
-bool TfrmCVMainForm::fInventoryViewHasItems() const { return false; }
+bool TfrmCVMainForm::fInventoryViewHasItems() const {
+    return false;
+}
 void TfrmCVMainForm::pClearInventoryView() {}
 void TfrmCVMainForm::pFreeGridRowStates() {}
 
 // ---- Audio-folder scan control (the scan thread, the folder watchers, the file copy).
 void TfrmCVMainForm::pRunKubScanThread() {}
 void TfrmCVMainForm::pRunDirWatchThread() {}
-bool TfrmCVMainForm::fShutDownKubScanThread() { return false; }
+bool TfrmCVMainForm::fShutDownKubScanThread() {
+    return false;
+}
 void TfrmCVMainForm::pShutDownWatchThread() {}
 void TfrmCVMainForm::OnWM_KubTHREADMSG(std::unique_ptr<platform::MessageRecord>) {}
 void TfrmCVMainForm::OnWM_DIRWATCHTHREADMSG(std::unique_ptr<platform::MessageRecord>) {}
 void TfrmCVMainForm::OnWM_CV_FCDATA(std::unique_ptr<platform::MessageRecord>) {}
 
 // ---- The database module.
-bool TfrmCVMainForm::fCreateDatabaseModule() { return false; }
-bool TfrmCVMainForm::fDatabaseModuleExists() const { return false; }
-bool TfrmCVMainForm::fDatabaseActive() const { return false; }
+bool TfrmCVMainForm::fCreateDatabaseModule() {
+    return false;
+}
+bool TfrmCVMainForm::fDatabaseModuleExists() const {
+    return false;
+}
+bool TfrmCVMainForm::fDatabaseActive() const {
+    return false;
+}
 void TfrmCVMainForm::pConnectToDB() {}
 void TfrmCVMainForm::pFreeDatabaseModule() {}
 
@@ -62,7 +78,9 @@ void TfrmCVMainForm::pStartSwitcher() {}
 void TfrmCVMainForm::pCreateLogSpliceThread() {}
 void TfrmCVMainForm::pRunStartUpAction(int, const QString&) {}
 void TfrmCVMainForm::pCreateEventThread() {}
-bool TfrmCVMainForm::fUpdateDirectiveInfo() { return false; }
+bool TfrmCVMainForm::fUpdateDirectiveInfo() {
+    return false;
+}
 void TfrmCVMainForm::pUpdateEventThreadDirectiveTime() {}
 void TfrmCVMainForm::OnWM_CV_COMDATA(std::unique_ptr<platform::MessageRecord>) {}
 void TfrmCVMainForm::OnWM_CV_ACTIONDATA(std::unique_ptr<platform::MessageRecord>) {}
@@ -82,7 +100,9 @@ void TfrmCVMainForm::pCloseToolWindows() {}
 
 // ---- Menus and views, window placement, the status bar, the log search dialog.
 void TfrmCVMainForm::pInstallCrashReporter() {}
-bool TfrmCVMainForm::fCrashReporterActive() const { return false; }
+bool TfrmCVMainForm::fCrashReporterActive() const {
+    return false;
+}
 void TfrmCVMainForm::pInitFormFields() {}
 void TfrmCVMainForm::pShowTodayTab() {}
 void TfrmCVMainForm::pInstallHintHandler() {}

@@ -24,7 +24,8 @@ QString withoutControlChars(const QString& text) {
     return t;
 }
 
-void ProcessParameterMessage(const TCopyDataRec& block, const std::function<void(const QString&)>& onParameter) {
+void ProcessParameterMessage(const TCopyDataRec& block,
+                             const std::function<void(const QString&)>& onParameter) {
     if (!onParameter)
         return;
     if (block.dwData == 1) {
@@ -129,7 +130,8 @@ void TfrmCVMainForm::OnWMCopyData(const TCopyDataRec& block) {
 }
 
 void TfrmCVMainForm::HandleParameter(const QString& parameter) {
-    logLine("Command-line parameter from 2nd instance: " + withoutControlChars(parameter) + " [HandleParameter]");
+    logLine("Command-line parameter from 2nd instance: " + withoutControlChars(parameter) +
+            " [HandleParameter]");
 }
 
 void TfrmCVMainForm::OnWM_CV_ACTIVATE() {

@@ -35,7 +35,8 @@ void TfrmCVMainForm::pSetDefaultStation() {
         logLine(QStringLiteral("Default Station: NOT ASSIGNED"));
         return;
     }
-    const QString guid = ini_.ReadStr(QStringLiteral("General"), QStringLiteral("DefaultStationGUID"), kNoStationGUID);
+    const QString guid =
+        ini_.ReadStr(QStringLiteral("General"), QStringLiteral("DefaultStationGUID"), kNoStationGUID);
     int index = -1;
     if (guid.compare(kNoStationGUID, Qt::CaseInsensitive) != 0 && !guid.isEmpty()) {
         // The exact identity first; a stored identity that was cut short still finds its station.

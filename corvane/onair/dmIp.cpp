@@ -1,8 +1,8 @@
 #include "corvane/onair/dmIp.h"
 
 #include "common/eventlog/pvAppEventLog.h"
-#include "platform/datetime.h"
 #include "platform/clock.h"
+#include "platform/datetime.h"
 #include "platform/textcodec.h"
 
 #include <QFile>
@@ -13,10 +13,13 @@ namespace onair {
 namespace {
 const QString kSource = QStringLiteral("Corvane 2");
 
-bool holdsLineBreak(const QString& text) { return text.contains('\r') || text.contains('\n'); }
+bool holdsLineBreak(const QString& text) {
+    return text.contains('\r') || text.contains('\n');
+}
 } // namespace
 
-TdmIp::TdmIp(QObject* target, QObject* parent) : QObject(parent), target_(target), socket_(new QTcpSocket(this)) {
+TdmIp::TdmIp(QObject* target, QObject* parent)
+    : QObject(parent), target_(target), socket_(new QTcpSocket(this)) {
     timer_.setInterval(ReconnectIntervalMs);
     connect(&timer_, &QTimer::timeout, this, &TdmIp::onTimer);
     connect(socket_, &QTcpSocket::connected, this, &TdmIp::onConnected);
@@ -39,7 +42,9 @@ void TdmIp::splitHostText(const QString& hostText, QString& address, quint16& po
     port = (ok && p >= 1 && p <= 65535) ? quint16(p) : quint16(DefaultPort);
 }
 
-bool TdmIp::Connected() const { return socket_->state() == QAbstractSocket::ConnectedState; }
+bool TdmIp::Connected() const {
+    return socket_->state() == QAbstractSocket::ConnectedState;
+}
 
 void TdmIp::Connect(const QString& hostText) {
     if (Connected())
@@ -58,8 +63,7 @@ void TdmIp::Disconnect() {
     if (Connected()) {
         socket_->flush();
         socket_->disconnectFromHost();
-    }
-    else if (socket_->state() != QAbstractSocket::UnconnectedState)
+    } else if (socket_->state() != QAbstractSocket::UnconnectedState)
         socket_->abort();
 }
 
@@ -71,9 +75,10 @@ bool TdmIp::fSendEngineCmd(int mode, const QString& command, QString& resultText
     resultText = QStringLiteral("Command executed OK.");
     if (holdsLineBreak(command)) {
         resultText = QStringLiteral("Failed with error: The command holds a line break.");
-        eventlog::pLogEvent(kSource, "Engine command refused, it holds a carriage return or line feed: " +
-                                         QString(command).replace('\r', "<CR>").replace('\n', "<LF>") +
-                                         " [fSendEngineCmd]",
+        eventlog::pLogEvent(kSource,
+                            "Engine command refused, it holds a carriage return or line feed: " +
+                                QString(command).replace('\r', "<CR>").replace('\n', "<LF>") +
+                                " [fSendEngineCmd]",
                             eventlog::llNormal);
         return false;
     }
@@ -99,7 +104,8 @@ bool TdmIp::fSendLine(const QString& line, QString* resultText) {
     result = QStringLiteral("Command executed OK.");
     if (holdsLineBreak(line)) {
         result = QStringLiteral("Failed with error: The command holds a line break.");
-        eventlog::pLogEvent(kSource, "Engine line refused, it holds a carriage return or line feed. [fSendLine]",
+        eventlog::pLogEvent(kSource,
+                            "Engine line refused, it holds a carriage return or line feed. [fSendLine]",
                             eventlog::llNormal);
         return false;
     }
@@ -193,8 +199,8 @@ void TdmIp::onReadyRead() {
     pending_.remove(0, start);
     if (pending_.size() > MaxLineLength) {
         pending_.clear();
-        const QString text = "Text IP Socket Error: Received line longer than " + QString::number(MaxLineLength) +
-                             " characters, link closed.";
+        const QString text = "Text IP Socket Error: Received line longer than " +
+                             QString::number(MaxLineLength) + " characters, link closed.";
         eventlog::pLogEvent(kSource, text + " [IpClientTarnReadLine]", eventlog::llNormal);
         WriteSocketLog(text);
         pPostDataErr(errTextLink, text);

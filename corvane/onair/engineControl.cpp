@@ -6,7 +6,9 @@
 
 namespace onair {
 
-QString fEngineControlName() { return fLocalServerName(QString::fromLatin1(kEngineWindowClass)); }
+QString fEngineControlName() {
+    return fLocalServerName(QString::fromLatin1(kEngineWindowClass));
+}
 
 bool fEngineWindowExists(int timeoutMs) {
     QLocalSocket socket;

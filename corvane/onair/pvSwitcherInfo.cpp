@@ -22,7 +22,9 @@ const TypeRow kTypes[SwitcherTypeCount] = {
     {"Unknown Switcher", {0, 0, 0, 0, 0, 0, false}},
 };
 
-QString yesNo(bool b) { return b ? QStringLiteral("Yes") : QStringLiteral("No"); }
+QString yesNo(bool b) {
+    return b ? QStringLiteral("Yes") : QStringLiteral("No");
+}
 
 } // namespace
 

@@ -40,7 +40,8 @@ QString fLocalServerName(const QString& prefix) {
     folder = canonical.isEmpty() ? QFileInfo(folder).absoluteFilePath() : canonical;
     while (folder.size() > 1 && folder.endsWith('/'))
         folder.chop(1);
-    const QByteArray hash = QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    const QByteArray hash =
+        QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
     return prefix + '-' + currentUserName() + '-' + QString::fromLatin1(hash);
 }
 
@@ -90,7 +91,9 @@ bool TOnceOnly::AlreadyRunning() {
     return false;
 }
 
-bool TOnceOnly::ActivateRunningInstance() { return fSendLocalRequest(name_, QByteArrayLiteral("WM_CV_ACTIVATE\n")); }
+bool TOnceOnly::ActivateRunningInstance() {
+    return fSendLocalRequest(name_, QByteArrayLiteral("WM_CV_ACTIVATE\n"));
+}
 
 void TOnceOnly::onNewConnection() {
     while (QLocalSocket* s = server_->nextPendingConnection()) {

@@ -74,7 +74,8 @@ protected:
     void connectLink() {
         link.Connect(peer.hostText());
         ASSERT_TRUE(waitUntil([&] { return link.Connected() && peer.connections() == 1; }, 5000));
-        ASSERT_TRUE(waitUntil([&] { return peer.received(0) == "1Studio\r\n"; }, 5000)) << peer.received(0).constData();
+        ASSERT_TRUE(waitUntil([&] { return peer.received(0) == "1Studio\r\n"; }, 5000))
+            << peer.received(0).constData();
     }
 
     Receiver receiver;
@@ -105,7 +106,8 @@ TEST_F(LinkTest, CommandsAndLinesGoOutByteExact) {
     // Station text is Windows-1252 on the wire.
     EXPECT_TRUE(link.fSendEngineCmd(1, QString::fromUtf8("D\xc3\xa9"), result));
     const QByteArray expected = QByteArrayLiteral("1Studio\r\n8\r\n5P12340\r\n5H1\r\n5D\xe9\r\n");
-    EXPECT_TRUE(waitUntil([&] { return peer.received(0) == expected; }, 3000)) << peer.received(0).toHex().constData();
+    EXPECT_TRUE(waitUntil([&] { return peer.received(0) == expected; }, 3000))
+        << peer.received(0).toHex().constData();
 }
 
 TEST_F(LinkTest, RefusedCommandsSayWhy) {
@@ -131,7 +133,8 @@ TEST_F(LinkTest, ReceivedLinesArePostedWithoutTheirEnds) {
     peer.send(QByteArrayLiteral("6SI01001"));
     QCoreApplication::processEvents();
     peer.send(QByteArrayLiteral("2\r\n\r\n6EB1234 0\n6ST-------000:00\r\r\n5L\r\n6SI02004Caf\xe9\r\n"));
-    ASSERT_TRUE(waitUntil([&] { return receiver.lines().size() == 5; }, 3000)) << receiver.lines().join('|').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return receiver.lines().size() == 5; }, 3000))
+        << receiver.lines().join('|').toStdString();
     EXPECT_EQ(receiver.lines(), (QStringList{"6SI010012", "6EB1234 0", "6ST-------000:00", "5L",
                                              QString::fromUtf8("6SI02004Caf\xc3\xa9")}));
     for (const Posted& p : receiver.records)
@@ -142,7 +145,8 @@ TEST_F(LinkTest, AnOverlongLineClosesTheLink) {
     connectLink();
     peer.send(QByteArray(TdmIp::MaxLineLength + 10, 'x'));
     ASSERT_TRUE(waitUntil([&] { return !link.Connected(); }, 5000));
-    ASSERT_TRUE(waitUntil([&] { return receiver.countOf(platform::msg::WM_SERIALDATAERR, errTextLink) == 1; }, 2000));
+    ASSERT_TRUE(
+        waitUntil([&] { return receiver.countOf(platform::msg::WM_SERIALDATAERR, errTextLink) == 1; }, 2000));
     bool found = false;
     for (const Posted& p : receiver.records)
         if (p.msg == platform::msg::WM_SERIALDATAERR)
@@ -188,7 +192,8 @@ TEST_F(LinkTest, ManualDisconnectStopsReconnecting) {
     link.pSetAutoReconnect(false);
     EXPECT_FALSE(link.ReconnectTimerActive());
     link.Disconnect();
-    ASSERT_TRUE(waitUntil([&] { return receiver.countOf(platform::msg::WM_SERIALDATAPKT, pktDisconnected) == 1; }, 3000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return receiver.countOf(platform::msg::WM_SERIALDATAPKT, pktDisconnected) == 1; }, 3000));
     onairtest::waitUntil([] { return false; }, 400);
     EXPECT_EQ(peer.connections(), 1);
     EXPECT_FALSE(link.Connected());
@@ -206,7 +211,8 @@ TEST_F(LinkTest, FailedAttemptsAreCountedAndLoggedEveryTwenty) {
         QFile f(dir.filePath(QStringLiteral("Corvane 2TxtEvt.Log")));
         return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
     };
-    ASSERT_TRUE(waitUntil([&] { return log().count("20 auto-reconnect attempts failed.") == 2; }, 10000)) << log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return log().count("20 auto-reconnect attempts failed.") == 2; }, 10000))
+        << log().toStdString();
     link.pSetAutoReconnect(false);
     EXPECT_EQ(link.ReconnectCounter(), 0);
     const QString text = log();
@@ -221,9 +227,9 @@ TEST(LinkHost, HostTextSplitsAtItsLastColon) {
         const char* host;
         const char* address;
         int port;
-    } cases[] = {{"127.0.0.1:5391", "127.0.0.1", 5391}, {"10.0.0.2:6000", "10.0.0.2", 6000},
-                 {"host:0", "host", 5391},               {"host:70000", "host", 5391},
-                 {"host:abc", "host", 5391},             {"host", "host", 5391}};
+    } cases[] = {
+        {"127.0.0.1:5391", "127.0.0.1", 5391}, {"10.0.0.2:6000", "10.0.0.2", 6000}, {"host:0", "host", 5391},
+        {"host:70000", "host", 5391},          {"host:abc", "host", 5391},          {"host", "host", 5391}};
     for (const auto& c : cases) {
         QString address;
         quint16 port = 0;

@@ -35,12 +35,15 @@ public:
                 const int index = int(received_.size());
                 received_.append(QByteArray());
                 sockets_.append(s);
-                QObject::connect(s, &QTcpSocket::readyRead, this, [this, s, index] { received_[index] += s->readAll(); });
+                QObject::connect(s, &QTcpSocket::readyRead, this,
+                                 [this, s, index] { received_[index] += s->readAll(); });
             }
         });
     }
 
-    bool listen(quint16 port = 0) { return server_.listen(QHostAddress::LocalHost, port ? port : port_) && remember(); }
+    bool listen(quint16 port = 0) {
+        return server_.listen(QHostAddress::LocalHost, port ? port : port_) && remember();
+    }
     void stopListening() { server_.close(); }
     quint16 port() const { return port_; }
     QString hostText() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }

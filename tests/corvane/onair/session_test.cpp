@@ -248,7 +248,8 @@ TEST(SwitcherInfo, ResetAndReport) {
     sw.ComPort = 2;
     sw.SwitcherType = 6; // SS4.2: 16 relay inputs
     sw.LastUpdate = platform::EncodeDate(2023, 11, 2) + platform::EncodeTime(8, 30, 0, 0);
-    sw.RelayList = {{QStringLiteral("Relay 1 [Top of hour : 12]"), 12}, {QStringLiteral("Relay 2 [Unassigned]"), 0}};
+    sw.RelayList = {{QStringLiteral("Relay 1 [Top of hour : 12]"), 12},
+                    {QStringLiteral("Relay 2 [Unassigned]"), 0}};
     sw.ClosureStatus[1].LockOut = 7.0 / 86400;
     const QStringList lines = report(s, rsSwitcher);
     EXPECT_EQ(lines[1], "Switcher Name: Studio A");

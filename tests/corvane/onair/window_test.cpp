@@ -1,0 +1,246 @@
+// The main window in the test's own process (offscreen, a headless dialog service with preset
+// answers): the close question, the save questions, the engine question and the closing flag,
+// and the parameter blocks of other processes.
+
+#include "corvane/onair/cvMainForm.h"
+#include "corvane/onair/engineControl.h"
+#include "platform/dialogservice.h"
+#include "programTestUtil.h"
+
+#include <QApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#include <gtest/gtest.h>
+
+using namespace onair;
+using namespace onairtest;
+
+namespace {
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "onair_window_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* a = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        auto* app = new QApplication(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("Corvane 2"));
+        QApplication::setQuitOnLastWindowClosed(false);
+        return app;
+    }();
+    return *a;
+}
+
+// One question as the window asked it, with the closing flag at that moment.
+struct Asked {
+    QString message;
+    QString answer;
+    bool closing;
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app();
+        qputenv("CORVANE_HOME", station.path().toLocal8Bit());
+        ASSERT_TRUE(peer.listen());
+        station.writeIni("[TCPIP]\r\nListenPort=" + QByteArray::number(peer.port()) + "\r\n");
+        platform::setDialogService(&dialogs);
+        platform::setDialogObserver([this](const QString& m, const QString& a) {
+            asked.push_back({m, a, form && form->Closing()});
+        });
+    }
+    void TearDown() override {
+        form.reset();
+        platform::setDialogObserver(nullptr);
+        platform::setDialogService(nullptr);
+        qunsetenv("CORVANE_HOME");
+    }
+    void answer(const QString& prefix, const QString& result) { dialogs.presets().add(prefix, result); }
+    void start() {
+        form = std::make_unique<TfrmCVMainForm>();
+        form->show();
+        ASSERT_TRUE(waitUntil([&] { return form->StartUpComplete(); }, 60000));
+    }
+    // Runs a close as the Exit menu does; true when the window closed.
+    bool exitNow() {
+        form->mnuExitClick();
+        QCoreApplication::processEvents();
+        return !form->isVisible();
+    }
+    bool wasAsked(const QString& prefix) const {
+        for (const Asked& a : asked)
+            if (a.message.startsWith(prefix))
+                return true;
+        return false;
+    }
+
+    Station station;
+    LinkPeer peer;
+    platform::HeadlessDialogService dialogs;
+    std::vector<Asked> asked;
+    std::unique_ptr<TfrmCVMainForm> form;
+};
+
+} // namespace
+
+TEST_F(WindowTest, NoToTheCloseQuestionKeepsTheProgramRunning) {
+    answer(QStringLiteral("Close Corvane 2 ?"), QStringLiteral("No"));
+    start();
+    EXPECT_FALSE(exitNow());
+    EXPECT_FALSE(form->Closing());
+    EXPECT_TRUE(form->dmIP()->Connected());
+    EXPECT_TRUE(form->ThreadList() != nullptr);
+    EXPECT_TRUE(form->AuditThread() != nullptr);
+
+    dialogs.presets() = platform::PresetAnswers();
+    answer(QStringLiteral("Close Corvane 2 ?"), QStringLiteral("Yes"));
+    EXPECT_TRUE(exitNow());
+    EXPECT_TRUE(form->Closing());
+    EXPECT_TRUE(form->ThreadList() == nullptr);
+    EXPECT_FALSE(form->dmIP()->AutoReconnect());
+    form.reset();
+    EXPECT_TRUE(station.logHas("FormDestroy: Session object destroyed."));
+}
+
+TEST_F(WindowTest, TheCloseQuestionAnswersItselfYes) {
+    start();
+    EXPECT_TRUE(exitNow());
+    ASSERT_FALSE(asked.empty());
+    const Asked& q = asked.front();
+    EXPECT_EQ(q.message, "Close Corvane 2 ?");
+    EXPECT_EQ(q.answer, "Yes"); // the self-closing answer of the headless service
+}
+
+TEST_F(WindowTest, CancelAtASaveQuestionStopsTheClose) {
+    answer(QStringLiteral("Log is modified."), QStringLiteral("Cancel"));
+    start();
+    form->Session().L1Modified = true;
+    form->Session().LogTrack().L1FileName = station.file(QStringLiteral("031524S1.LOG"));
+    EXPECT_FALSE(exitNow());
+    EXPECT_TRUE(
+        wasAsked("Log is modified. [ " + station.file(QStringLiteral("031524S1.LOG")) + " ]\r\nSave it?"));
+    // The station plays on while the question waits, and after the Cancel.
+    ASSERT_FALSE(asked.empty());
+    EXPECT_FALSE(asked.back().closing);
+    EXPECT_FALSE(form->Closing());
+    EXPECT_TRUE(form->dmIP()->Connected());
+
+    // No: the log is not saved and the program closes.
+    dialogs.presets() = platform::PresetAnswers();
+    answer(QStringLiteral("Log is modified."), QStringLiteral("No"));
+    EXPECT_TRUE(exitNow());
+}
+
+TEST_F(WindowTest, AnUnnamedModifiedTomorrowLogIsOfferedASave) {
+    answer(QStringLiteral("Log is modified."), QStringLiteral("Yes"));
+    start();
+    form->Session().L2Modified = true;
+    form->Session().LogTrack().L2FileName.clear();
+    // Until the logs can be saved under a name, the save fails, and a failed save keeps the
+    // program open rather than lose the log.
+    EXPECT_FALSE(exitNow());
+    EXPECT_TRUE(wasAsked(QStringLiteral("Log is modified. [  ]\r\nSave it?")));
+    EXPECT_FALSE(form->Closing());
+    EXPECT_TRUE(waitUntil(
+        [&] { return station.logHas("Tomorrow's log was not saved, the program stays open. [FormClose]"); },
+        5000));
+}
+
+TEST_F(WindowTest, YesToTheEngineQuestionAsksTheEngineOfThisFolderToQuit) {
+    QLocalServer engine;
+    QByteArray received;
+    engine.setSocketOptions(QLocalServer::UserAccessOption);
+    QLocalServer::removeServer(fEngineControlName());
+    ASSERT_TRUE(engine.listen(fEngineControlName()));
+    QObject::connect(&engine, &QLocalServer::newConnection, &engine, [&] {
+        while (QLocalSocket* s = engine.nextPendingConnection())
+            QObject::connect(s, &QLocalSocket::readyRead, &engine, [&, s] { received += s->readAll(); });
+    });
+    answer(QStringLiteral("Do you want to close the audio engine?"), QStringLiteral("Yes"));
+    start();
+    EXPECT_TRUE(exitNow());
+    EXPECT_TRUE(waitUntil([&] { return received.contains("WM_QUIT\n"); }, 5000)) << received.constData();
+    EXPECT_TRUE(wasAsked(QStringLiteral("Do you want to close the audio engine?")));
+    // The engine question comes after the closing flag is set.
+    for (const Asked& a : asked) {
+        if (a.message.startsWith("Do you want to close the audio engine?")) {
+            EXPECT_TRUE(a.closing);
+        }
+    }
+    form.reset();
+    EXPECT_TRUE(station.logHas("User requested close of audio engine. [FormClose]"));
+}
+
+TEST_F(WindowTest, NoToTheEngineQuestionLeavesItRunning) {
+    QLocalServer engine;
+    QByteArray received;
+    QLocalServer::removeServer(fEngineControlName());
+    ASSERT_TRUE(engine.listen(fEngineControlName()));
+    QObject::connect(&engine, &QLocalServer::newConnection, &engine, [&] {
+        while (QLocalSocket* s = engine.nextPendingConnection())
+            QObject::connect(s, &QLocalSocket::readyRead, &engine, [&, s] { received += s->readAll(); });
+    });
+    answer(QStringLiteral("Do you want to close the audio engine?"), QStringLiteral("No"));
+    start();
+    EXPECT_TRUE(exitNow());
+    waitUntil([] { return false; }, 300);
+    EXPECT_TRUE(received.isEmpty());
+    form.reset();
+    EXPECT_FALSE(station.logHas("User requested close of audio engine."));
+}
+
+TEST_F(WindowTest, ParameterBlocksAndLateRecords) {
+    start();
+    auto block = [](std::uint32_t count, const char* text) {
+        auto r = std::make_unique<TCopyDataRec>();
+        r->dwData = count;
+        r->Text = QString::fromLatin1(text);
+        return r;
+    };
+    platform::postMessage(form.get(), platform::msg::WM_COPYDATA, block(1, "one\r\ntwo"));
+    platform::postMessage(form.get(), platform::msg::WM_COPYDATA, block(2, "three\r\nfour"));
+    platform::postMessage(form.get(), platform::msg::WM_CV_ACTIVATE);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(exitNow());
+    // Records that arrive once the window closed are still taken and freed.
+    auto pkt = std::make_unique<TWM_SERIALDATAPKT>();
+    pkt->Text = QStringLiteral("9");
+    pkt->Code = pktDisconnected;
+    platform::postMessage(form.get(), platform::msg::WM_SERIALDATAPKT, std::move(pkt));
+    QCoreApplication::processEvents();
+    form.reset();
+    const QString p = QStringLiteral("Command-line parameter from 2nd instance: ");
+    const InOrder order =
+        linesInOrder(station.appLines(), {p + "one??two [HandleParameter]", p + "three [HandleParameter]",
+                                          p + "four [HandleParameter]",
+                                          "Second instance launch attempted, first instance activated."});
+    EXPECT_TRUE(order.ok) << order.missing.toStdString();
+}
+
+TEST(ParameterBlock, SplitsIntoParameters) {
+    const struct {
+        std::uint32_t count;
+        const char* text;
+        QStringList parameters;
+    } cases[] = {
+        {1, "a\r\nb", {"a\r\nb"}},
+        {2, "a\r\nb", {"a", "b"}},
+        {3, "a\r\nb\r\nc\r\n", {"a", "b", "c"}},
+        {0, "", {}},
+        {2, "a\nb\rc", {"a", "b", "c"}},
+        {2, "a\r\n\r\nb", {"a", "", "b"}},
+    };
+    for (const auto& c : cases) {
+        TCopyDataRec r;
+        r.dwData = c.count;
+        r.Text = QString::fromLatin1(c.text);
+        QStringList got;
+        ProcessParameterMessage(r, [&](const QString& p) { got << p; });
+        EXPECT_EQ(got, c.parameters) << c.text;
+    }
+    EXPECT_EQ(withoutControlChars(QStringLiteral("a\tb\x7f"
+                                                 "c")),
+              "a?b?c");
+}
