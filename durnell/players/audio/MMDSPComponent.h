@@ -10,9 +10,11 @@
 //
 // A component of your own (a file reader, a stage) derives from TMMDSPComponent and overrides:
 //   - BufferLoad(header, more): fill or treat header.lpData[0 .. dwBufferLength) and set
-//     dwBytesRecorded; set more = false when the audio ends (the device then plays what is
-//     queued and stops). A head component (a reader) sets its own wave format with
-//     SetPWaveFormat; the links pass it on.
+//     dwBytesRecorded. The puller hands `more` in as false; a source sets it to true while it
+//     has more audio after this buffer and leaves it false at the end (the device then plays
+//     what it holds and stops). Stages in between pass it on. A buffer with 0 bytes and more
+//     true is a miss: the device plays silence for it and asks again. A head component (a
+//     reader) sets its own wave format with SetPWaveFormat; the links pass it on.
 //   - Opened / Closed / Started / Stopped / ...: the device's notifications; call the base.
 //   - PublishesInput / PublishesOutput: whether the component offers that link (a reader offers
 //     only its output); linking checks them.
@@ -107,6 +109,7 @@ public:
     // (the requested one rounded down to whole frames, at least one frame).
     virtual std::uint32_t GetBufferSize() const;
     virtual void SetBufferSize(std::uint32_t bytes);
+    std::uint32_t RequestedBufferSize() const { return requestedSize_; }
 
     // ---- notifications from the chain's device
     virtual bool Initialize() { return true; }
