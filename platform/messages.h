@@ -53,6 +53,10 @@ bool postMessage(QObject* target, unsigned msg, std::unique_ptr<MessageRecord> r
 
 // Messages of the station foundation. Later units add theirs here with their described values.
 namespace msg {
+// The engine's command server to the engine's window: a client's command or a server notice
+// (durnell::TWM_SERIALDATAPKT), and a server error (durnell::TWM_SERIALDATAERR).
+constexpr unsigned WM_DURNELL_SERIALDATAPKT = 0x8190;
+constexpr unsigned WM_DURNELL_SERIALDATAERR = 0x8191;
 } // namespace msg
 
 } // namespace platform
