@@ -28,6 +28,8 @@ int main(int argc, char** argv) {
     durnell::setEngineLog(&log);
     durnell::TdmSerial serial;
     durnell::TNoPlayers players;
+    durnell::TSignalExit signals_;
+    signals_.Install();
 
     int result = 0;
     {
@@ -41,11 +43,11 @@ int main(int argc, char** argv) {
         if (!control.Listen(&error))
             durnell::pLogMsg(QStringLiteral("[ WinMain ] - Unable to open the control socket ") +
                              control.Name() + QStringLiteral(": ") + error);
-        QObject::connect(&control, &durnell::TEngineControl::quitRequested, &app, &QCoreApplication::quit);
+        // (exit, not quit: quit would ask the window to close, which it refuses.)
+        QObject::connect(&control, &durnell::TEngineControl::quitRequested, &app,
+                         [] { QCoreApplication::exit(0); });
 
-        // SIGTERM (and SIGINT) is the menu's Exit.
-        durnell::TSignalExit signals_;
-        signals_.Install();
+        // SIGTERM (and SIGINT) is the menu's Exit; one that came during start-up waits for the loop.
         QObject::connect(&signals_, &durnell::TSignalExit::exitRequested, &window, &durnell::TY2::Exit2Click);
 
         window.show();

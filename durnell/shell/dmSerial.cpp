@@ -286,8 +286,9 @@ void TdmSerial::tarnReadyRead(QTcpSocket* socket) {
         QByteArray line;
         bool tooLong = false;
         if (nl < 0) {
-            // Room for the CR of a line of the greatest length whose LF has not come yet.
-            tooLong = pending.size() > kMaxLineLength + 1;
+            // A line of the greatest length may wait for its LF after its CR.
+            tooLong = pending.size() > kMaxLineLength &&
+                      !(pending.size() == kMaxLineLength + 1 && pending.endsWith('\r'));
         } else {
             line = pending.left(nl);
             pending.remove(0, nl + 1);

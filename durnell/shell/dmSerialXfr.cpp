@@ -144,7 +144,8 @@ void TdmSerial::xfrReadyRead(QTcpSocket* socket) {
         QByteArray line;
         bool tooLong;
         if (nl < 0) {
-            tooLong = pending.size() > kMaxLineLength + 1;
+            tooLong = pending.size() > kMaxLineLength &&
+                      !(pending.size() == kMaxLineLength + 1 && pending.endsWith('\r'));
         } else {
             line = pending.left(nl);
             pending.remove(0, nl + 1);

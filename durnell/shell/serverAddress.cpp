@@ -96,7 +96,7 @@ QString fAddressText(const QHostAddress& address) {
 
 bool fHostAllowed(const QHostAddress& peer, const QList<QHostAddress>& allowed) {
     for (const QHostAddress& a : allowed)
-        if (peer.isEqual(a, QHostAddress::TolerantConversion))
+        if (peer.isEqual(a, QHostAddress::ConvertV4MappedToIPv4))
             return true;
     return false;
 }
