@@ -57,6 +57,8 @@ namespace msg {
 // (durnell::TWM_SERIALDATAPKT), and a server error (durnell::TWM_SERIALDATAERR).
 constexpr unsigned WM_DURNELL_SERIALDATAPKT = 0x8190;
 constexpr unsigned WM_DURNELL_SERIALDATAERR = 0x8191;
+// The audit report thread to its owner window: a played cart finished "ok" (TWM_AuditMsgRec).
+constexpr unsigned WM_AUDITMSG = WM_USER + 1461; // 0x9B5
 } // namespace msg
 
 } // namespace platform
