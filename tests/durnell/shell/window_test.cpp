@@ -1,6 +1,7 @@
 // The engine window in this process: its close rule, its server indicator, its settings re-read,
 // its stream menus and its stored position.
 
+#include "common/eventlog/pvLogThread.h"
 #include "durnell/shell/TY2.h"
 #include "durnell/shell/dmSerial.h"
 #include "durnell/shell/engineLog.h"
@@ -181,6 +182,17 @@ TEST_F(Window, StartUpGivesThePlayersTheirSettings) {
     EXPECT_FALSE(players.WatchdogEnabled());
     EXPECT_EQ(players.WatchdogInterval(), 25);
     EXPECT_EQ(players.Player1AudioKind(), 2);
+    EXPECT_EQ(log.Writer()->DailyLogMaxDays(), 14);
+}
+
+TEST_F(Window, DaysOfLogFilesOutOfRangeKeepTen) {
+    for (const auto& [setting, days] : {std::pair<QByteArray, int>{"0", 10}, {"30", 30}, {"63", 10}}) {
+        writeIni("AppLogMaxDays=" + setting + "\r\n");
+        open();
+        EXPECT_EQ(log.Writer()->DailyLogMaxDays(), days) << setting.constData();
+        window.reset();
+        log.Stop();
+    }
 }
 
 TEST_F(Window, TheStreamMenusStopOnePlayer) {
