@@ -4,6 +4,7 @@
 #include "durnell/shell/engineCommand.h"
 #include "durnell/shell/engineLog.h"
 #include "durnell/shell/enginePlayers.h"
+#include "durnell/shell/textHelpers.h"
 
 namespace durnell {
 
@@ -61,9 +62,11 @@ void TDurnellMessagePump::pPlayCommand(const QString& text) {
         playRoad_(command);
         return;
     }
-    pLogMsg(kNoticePrefix + QStringLiteral("Play command ") + text + QStringLiteral(" for cart ") +
-            command.cart + QStringLiteral(" on Channel Index(0-based):") + QString::number(command.stream) +
-            QStringLiteral(" not run: the engine has no players."));
+    pLogMsg(kNoticePrefix + QStringLiteral("Play command ") + fStripControlChars(text) +
+            QStringLiteral(" for cart ") + fStripControlChars(command.cart) +
+            QStringLiteral(" on Channel Index(0-based):") + QString::number(command.stream) +
+            (command.cartAllowed ? QStringLiteral(" not run: the engine has no players.")
+                                 : QStringLiteral(" not run: the cart text is not a cart number.")));
 }
 
 void TDurnellMessagePump::pHaltCommand(const QString& text) {

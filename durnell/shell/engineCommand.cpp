@@ -22,6 +22,16 @@ QString fCommandCart(const QString& text, int from) {
     return text.mid(from, 4);
 }
 
+bool fCartTextAllowed(const QString& cart) {
+    if (cart.contains(QLatin1Char('/')) || cart.contains(QLatin1Char('\\')) ||
+        cart.contains(QLatin1String("..")))
+        return false;
+    for (QChar c : cart)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Control)
+            return false;
+    return true;
+}
+
 bool fParsePlayCommand(const QString& text, TPlayCommand& command, QString* error) {
     command = TPlayCommand();
     command.text = text;
@@ -35,10 +45,12 @@ bool fParsePlayCommand(const QString& text, TPlayCommand& command, QString* erro
             command.hasFolder = true;
             command.folder = text.mid(1, slash);
             command.cart = fCommandCart(text, int(slash) + 1);
+            command.cartAllowed = fCartTextAllowed(command.cart);
             return true;
         }
     }
     command.cart = fCommandCart(text, 1);
+    command.cartAllowed = fCartTextAllowed(command.cart);
     return true;
 }
 

@@ -16,7 +16,14 @@ struct TPlayCommand {
     QString folder;  // "A" only: up to and including the last "\" (or "/")
     QString cart;    // four characters, or the cut form "1234-01"
     int stream = -1; // the last character's value; only 0, 1 and 2 address a stream
+    // False when the cart text could name a path outside the audio folder (fCartTextAllowed):
+    // such a command is answered as a cart that does not exist.
+    bool cartAllowed = true;
 };
+
+// A cart text may become part of a file name only without "/", "\", "..", NUL and control
+// characters; any other text is taken as a cart number.
+bool fCartTextAllowed(const QString& cart);
 
 // The last character as a decimal digit; false (with the conversion error) when it is none.
 bool fStreamDigit(const QString& text, int& stream, QString* error = nullptr);

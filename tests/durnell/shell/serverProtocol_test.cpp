@@ -320,7 +320,8 @@ TEST_F(TextServer, LinesThatGetNoReply) {
              "5P1234L2",
              "5P1234-012",
              "5A\\audio\\12341",
-             "5Px", // no players yet
+             "5Px",     // no players yet
+             "5P../.1", // a cart text that is a path
              "5X---FunctionName",
              "5Q",
              "5R",
@@ -350,6 +351,8 @@ TEST_F(TextServer, LinesThatGetNoReply) {
                     "Index(0-based):2 not run: the engine has no players."));
     EXPECT_TRUE(has("[ DurnellMessagePumpMessage ]- Play command A\\audio\\12341 for cart 1234 on Channel "
                     "Index(0-based):1 not run: the engine has no players."));
+    EXPECT_TRUE(has("[ DurnellMessagePumpMessage ]- Play command P../.1 for cart ../. on Channel "
+                    "Index(0-based):1 not run: the cart text is not a cart number."));
     EXPECT_TRUE(
         has("[ DurnellMessagePumpMessage ] - Command dropped: 'x' is not a valid integer value [Hx]"));
     EXPECT_TRUE(

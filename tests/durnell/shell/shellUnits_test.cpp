@@ -227,6 +227,26 @@ TEST(EngineCommand, PlayFields) {
     }
 }
 
+TEST(EngineCommand, CartTextsThatCouldLeaveTheAudioFolder) {
+    const std::pair<QString, bool> cases[] = {
+        {"1234", true},   {"1234-01", true},
+        {"AB C", true},   {QStringLiteral("12\u00e94"), true},
+        {"12", true},     {"../x", false},
+        {"..12", false},  {"12/4", false},
+        {"12\\4", false}, {QString("12") + QChar(0) + "4", false},
+        {"12\t4", false}, {QString("12") + QChar(0x7F) + "4", false},
+    };
+    for (const auto& [cart, allowed] : cases)
+        EXPECT_EQ(fCartTextAllowed(cart), allowed) << cart.toStdString();
+    TPlayCommand command;
+    ASSERT_TRUE(fParsePlayCommand("P..//0", command));
+    EXPECT_FALSE(command.cartAllowed);
+    ASSERT_TRUE(fParsePlayCommand("A\\srv\\..120", command));
+    EXPECT_FALSE(command.cartAllowed);
+    ASSERT_TRUE(fParsePlayCommand("P12340", command));
+    EXPECT_TRUE(command.cartAllowed);
+}
+
 TEST(EngineCommand, InformationItems) {
     const std::pair<const char*, std::optional<int>> items[] = {
         {"I01", 1}, {"I1", 1}, {"I06", 6}, {"I4", 4},   {"I0", 0},  {"I-1", -1},
