@@ -6,6 +6,7 @@
 #include "durnell/shell/dmSerial.h"
 #include "durnell/shell/engineLog.h"
 #include "durnell/shell/enginePlayers.h"
+#include "durnell/shell/instanceGuard.h"
 #include "platform/files.h"
 
 #include <QApplication>
@@ -288,6 +289,25 @@ TEST_F(Window, ThePositionIsKeptBesideTheMainProgramsSettings) {
     EXPECT_TRUE(text.contains("StationName=WXYZ"));
     EXPECT_TRUE(text.contains("Left=120"));
     EXPECT_TRUE(text.contains("Top=80"));
+}
+
+TEST_F(Window, ASecondStartRaisesTheFirstWindow) {
+    TSingleInstanceGuard first;
+    ASSERT_TRUE(first.Acquire());
+    int raised = 0;
+    QObject::connect(&first, &TSingleInstanceGuard::raiseRequested, [&] { ++raised; });
+    TSingleInstanceGuard second;
+    EXPECT_FALSE(second.Acquire());
+    EXPECT_TRUE(second.NotifyRunning());
+    for (int i = 0; i < 100 && raised == 0; ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(raised, 1);
+    // Another folder is another station: its guard is its own.
+    QTemporaryDir other;
+    qputenv("DURNELL_HOME", other.path().toLocal8Bit());
+    TSingleInstanceGuard elsewhere;
+    EXPECT_TRUE(elsewhere.Acquire());
+    EXPECT_NE(fLocalServerName("TY2"), QString());
 }
 
 } // namespace
