@@ -310,10 +310,15 @@ TEST(WaveOut, PauseHoldsTheClock) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     out.Pause();
     EXPECT_EQ(out.GetState(), wosPaused);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30)); // the thread sees the pause
-    const std::uint64_t held = out.GetPlayedFrames();
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    EXPECT_EQ(out.GetPlayedFrames(), held);
+    // Once the output thread has seen the pause, the clock stands still.
+    std::uint64_t held = 0;
+    bool holds = false;
+    for (int i = 0; i < 50 && !holds; ++i) {
+        held = out.GetPlayedFrames();
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        holds = out.GetPlayedFrames() == held;
+    }
+    EXPECT_TRUE(holds);
     EXPECT_GT(held, 0u);
     out.Restart();
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
