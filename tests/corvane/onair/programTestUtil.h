@@ -18,6 +18,24 @@ namespace onairtest {
 inline QString corvaneProgram() {
     return qEnvironmentVariable("CV_BINARY_DIR") + QStringLiteral("/bin/corvane");
 }
+inline QString durnellProgram() {
+    return qEnvironmentVariable("CV_BINARY_DIR") + QStringLiteral("/bin/durnell");
+}
+
+// A TCP port on 127.0.0.1 that nothing listens on now.
+inline quint16 freePort() {
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort();
+}
+
+inline bool portListening(quint16 port) {
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, port);
+    const bool up = s.waitForConnected(200);
+    s.abort();
+    return up;
+}
 
 // A station folder: Corvane.ini, the preset answers and, once the program ran, its event log.
 class Station {
@@ -118,6 +136,103 @@ public:
 
 private:
     QProcess process_;
+};
+
+// The real audio engine in a station folder (its DURNELL_HOME), on free ports.
+class Durnell {
+public:
+    explicit Durnell(const QString& folder) : folder_(folder), port_(freePort()), xfrPort_(freePort()) {
+        while (xfrPort_ == port_)
+            xfrPort_ = freePort();
+        QFile ini(folder_ + QStringLiteral("/Durnell.ini"));
+        if (ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            ini.write("[Params]\r\n[TCPIP]\r\nListenPort=" + QByteArray::number(port_) +
+                      "\r\nXfrPort=" + QByteArray::number(xfrPort_) + "\r\n");
+    }
+    ~Durnell() { kill(); }
+    quint16 port() const { return port_; }
+
+    // Starts the engine and waits until its text server listens.
+    bool start() {
+        process_ = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DURNELL_HOME"), folder_);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process_->setProcessEnvironment(env);
+        process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_->setWorkingDirectory(folder_);
+        process_->start(durnellProgram(), {});
+        if (!process_->waitForStarted(10000))
+            return false;
+        return waitUntil([&] { return running() && portListening(port_); }, 30000);
+    }
+    bool running() const { return process_ && process_->state() != QProcess::NotRunning; }
+    void kill() {
+        if (running()) {
+            process_->kill();
+            process_->waitForFinished(5000);
+        }
+    }
+    void terminate() {
+        if (running()) {
+            ::kill(pid_t(process_->processId()), SIGTERM);
+            waitUntil([&] { return !running(); }, 20000);
+        }
+    }
+    bool finished(int timeoutMs) {
+        return waitUntil([&] { return !running(); }, timeoutMs);
+    }
+    int exitCode() const {
+        return process_ && process_->exitStatus() == QProcess::NormalExit ? process_->exitCode() : -1;
+    }
+    // The engine's event-log text.
+    QString log() const {
+        QString text;
+        for (const QString& name :
+             QDir(folder_).entryList({QStringLiteral("*Durnell_EventLog*")}, QDir::Files)) {
+            QFile f(folder_ + '/' + name);
+            if (f.open(QIODevice::ReadOnly))
+                text += QString::fromLatin1(f.readAll());
+        }
+        return text;
+    }
+
+private:
+    QString folder_;
+    quint16 port_;
+    quint16 xfrPort_;
+    std::unique_ptr<QProcess> process_;
+};
+
+// A client of the engine that logs in and keeps every line the engine sends it.
+class EngineWatcher : public QObject {
+public:
+    bool connectTo(quint16 port, const QByteArray& name) {
+        lines_.clear();
+        buffer_.clear();
+        socket_ = std::make_unique<QTcpSocket>();
+        QObject::connect(socket_.get(), &QTcpSocket::readyRead, this, [this] {
+            buffer_ += socket_->readAll();
+            qsizetype lf;
+            while ((lf = buffer_.indexOf('\n')) >= 0) {
+                lines_ << QString::fromLatin1(buffer_.left(lf)).trimmed();
+                buffer_.remove(0, lf + 1);
+            }
+        });
+        socket_->connectToHost(QHostAddress::LocalHost, port);
+        if (!socket_->waitForConnected(5000))
+            return false;
+        socket_->write("1" + name + "\r\n");
+        return socket_->flush();
+    }
+    bool saw(const QString& line) const { return lines_.contains(line); }
+    int count(const QString& line) const { return int(lines_.count(line)); }
+    const QStringList& lines() const { return lines_; }
+
+private:
+    std::unique_ptr<QTcpSocket> socket_;
+    QByteArray buffer_;
+    QStringList lines_;
 };
 
 // The index after the last expected line when every expected text starts a line of the list in

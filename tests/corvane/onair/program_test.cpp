@@ -2,12 +2,8 @@
 // preset answers: the start-up and close log in order, the engine link's lines byte for byte
 // against a TCP peer of the test, reconnection, the single-instance guard and the signal close.
 
-#include "corvane/onair/engineControl.h"
 #include "corvane/onair/wzOnceOnly.h"
 #include "programTestUtil.h"
-
-#include <QLocalServer>
-#include <QLocalSocket>
 
 #include <gtest/gtest.h>
 
@@ -32,13 +28,6 @@ QByteArray iniFor(const LinkPeer& peer, const QByteArray& more = {}) {
     return "[TCPIP]\r\nIPAddress=127.0.0.1\r\nListenPort=" + QByteArray::number(peer.port()) + "\r\n" + more;
 }
 
-// A port nobody listens on (for a moment).
-quint16 freePort() {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
-}
-
 // The program folder's local names are computed as the program computes them.
 class ProgramFolder {
 public:
@@ -50,31 +39,6 @@ public:
 
 private:
     QByteArray old_;
-};
-
-// The engine's control socket of a station folder, as a test stands it up to see what the
-// program asks of it.
-class EngineControlSocket {
-public:
-    explicit EngineControlSocket(const Station& station) {
-        ProgramFolder folder(station);
-        name_ = onair::fEngineControlName();
-        QLocalServer::removeServer(name_);
-        server_.setSocketOptions(QLocalServer::UserAccessOption);
-        server_.listen(name_);
-        QObject::connect(&server_, &QLocalServer::newConnection, &server_, [this] {
-            while (QLocalSocket* s = server_.nextPendingConnection())
-                QObject::connect(s, &QLocalSocket::readyRead, &server_,
-                                 [this, s] { received_ += s->readAll(); });
-        });
-    }
-    bool listening() const { return server_.isListening(); }
-    QByteArray received() const { return received_; }
-
-private:
-    QString name_;
-    QLocalServer server_;
-    QByteArray received_;
 };
 
 class ProgramTest : public ::testing::Test {
@@ -307,27 +271,6 @@ TEST_F(ProgramTest, ASecondStartBringsTheFirstToTheFrontAndEnds) {
     EXPECT_EQ(again.exitCode(), 0);
 }
 
-TEST_F(ProgramTest, ASignalCloseLeavesTheEngineRunning) {
-    LinkPeer peer;
-    ASSERT_TRUE(peer.listen());
-    Station station;
-    station.writeIni(iniFor(peer));
-    // Were the question asked of a person, the answer would be Yes.
-    station.writeAnswers({QStringLiteral("Do you want to close the audio engine? = Yes")});
-    EngineControlSocket engine(station);
-    ASSERT_TRUE(engine.listening());
-    Corvane corvane(station);
-    ASSERT_TRUE(waitUntil([&] { return station.logHas("End Corvane 2 Session Properties"); }, StartTimeout));
-    corvane.signal(SIGTERM);
-    ASSERT_TRUE(corvane.finished(30000));
-    EXPECT_EQ(corvane.exitCode(), 0);
-    EXPECT_TRUE(
-        station.logHas("Do you want to close the audio engine? Answered No (close requested by SIGTERM). "
-                       "[FormClose]"));
-    EXPECT_FALSE(station.logHas("User requested close of audio engine."));
-    EXPECT_TRUE(engine.received().isEmpty()) << engine.received().constData();
-}
-
 TEST_F(ProgramTest, ASignalDuringTheStartUpClosesOnceTheStartUpIsDone) {
     const quint16 port = freePort();
     Station station;
@@ -344,4 +287,46 @@ TEST_F(ProgramTest, ASignalDuringTheStartUpClosesOnceTheStartUpIsDone) {
                                         "FormDestroy: Session object destroyed."});
     EXPECT_TRUE(order.ok) << order.missing.toStdString() << "\n"
                           << station.appLines().join('\n').toStdString();
+}
+
+TEST_F(ProgramTest, ReconnectsToTheRealEngineAfterItWasKilledAndRestarted) {
+    Station station;
+    station.writeAnswers({QStringLiteral("Do you want to close the audio engine? = Yes")});
+    Durnell engine(station.path());
+    ASSERT_TRUE(engine.start());
+    EngineWatcher watcher;
+    ASSERT_TRUE(watcher.connectTo(engine.port(), "Watcher"));
+    station.writeIni("[TCPIP]\r\nListenPort=" + QByteArray::number(engine.port()) +
+                     "\r\nEventLogging=True\r\n");
+    Corvane corvane(station);
+    ASSERT_TRUE(
+        waitUntil([&] { return watcher.saw(QStringLiteral("2Corvane is now among us.")); }, StartTimeout))
+        << watcher.lines().join('|').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return station.logHas("End Corvane 2 Session Properties"); }, StartTimeout));
+
+    // The engine dies and comes back: the link finds it again by itself.
+    engine.kill();
+    const QString socketLog = station.file(QStringLiteral("Corvane 2TxtEvt.Log"));
+    auto socketLogText = [&] {
+        QFile f(socketLog);
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return socketLogText().contains("Disconnected from 127.0.0.1:"); }, 10000));
+    ASSERT_TRUE(engine.start());
+    ASSERT_TRUE(watcher.connectTo(engine.port(), "Watcher"));
+    ASSERT_TRUE(waitUntil([&] { return watcher.saw(QStringLiteral("2Corvane is now among us.")); }, 20000))
+        << watcher.lines().join('|').toStdString();
+    const QString text = socketLogText();
+    EXPECT_EQ(text.count("Connected to 127.0.0.1:" + QString::number(engine.port()) + '.'), 2)
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("START:   Corvane 2 event logging started. ["));
+
+    // A close by signal leaves the engine running, whatever a person would have answered.
+    corvane.signal(SIGTERM);
+    ASSERT_TRUE(corvane.finished(30000));
+    EXPECT_EQ(corvane.exitCode(), 0);
+    EXPECT_TRUE(station.logHas("Do you want to close the audio engine? Answered No"));
+    EXPECT_TRUE(engine.running());
+    EXPECT_TRUE(socketLogText().contains("STOP:    Corvane 2 stopped. ["));
+    engine.terminate();
 }

@@ -3,13 +3,10 @@
 // and the parameter blocks of other processes.
 
 #include "corvane/onair/cvMainForm.h"
-#include "corvane/onair/engineControl.h"
 #include "platform/dialogservice.h"
 #include "programTestUtil.h"
 
 #include <QApplication>
-#include <QLocalServer>
-#include <QLocalSocket>
 
 #include <gtest/gtest.h>
 
@@ -148,47 +145,20 @@ TEST_F(WindowTest, AnUnnamedModifiedTomorrowLogIsOfferedASave) {
         5000));
 }
 
-TEST_F(WindowTest, YesToTheEngineQuestionAsksTheEngineOfThisFolderToQuit) {
-    QLocalServer engine;
-    QByteArray received;
-    engine.setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(fEngineControlName());
-    ASSERT_TRUE(engine.listen(fEngineControlName()));
-    QObject::connect(&engine, &QLocalServer::newConnection, &engine, [&] {
-        while (QLocalSocket* s = engine.nextPendingConnection())
-            QObject::connect(s, &QLocalSocket::readyRead, &engine, [&, s] { received += s->readAll(); });
-    });
-    answer(QStringLiteral("Do you want to close the audio engine?"), QStringLiteral("Yes"));
-    start();
-    EXPECT_TRUE(exitNow());
-    EXPECT_TRUE(waitUntil([&] { return received.contains("WM_QUIT\n"); }, 5000)) << received.constData();
-    EXPECT_TRUE(wasAsked(QStringLiteral("Do you want to close the audio engine?")));
-    // The engine question comes after the closing flag is set.
-    for (const Asked& a : asked) {
-        if (a.message.startsWith("Do you want to close the audio engine?")) {
-            EXPECT_TRUE(a.closing);
-        }
-    }
-    form.reset();
-    EXPECT_TRUE(station.logHas("User requested close of audio engine. [FormClose]"));
-}
-
-TEST_F(WindowTest, NoToTheEngineQuestionLeavesItRunning) {
-    QLocalServer engine;
-    QByteArray received;
-    QLocalServer::removeServer(fEngineControlName());
-    ASSERT_TRUE(engine.listen(fEngineControlName()));
-    QObject::connect(&engine, &QLocalServer::newConnection, &engine, [&] {
-        while (QLocalSocket* s = engine.nextPendingConnection())
-            QObject::connect(s, &QLocalSocket::readyRead, &engine, [&, s] { received += s->readAll(); });
-    });
+TEST_F(WindowTest, NoToTheEngineQuestionLeavesTheRealEngineRunning) {
+    Durnell engine(station.path());
+    ASSERT_TRUE(engine.start());
+    station.writeIni("[TCPIP]\r\nListenPort=" + QByteArray::number(engine.port()) + "\r\n");
     answer(QStringLiteral("Do you want to close the audio engine?"), QStringLiteral("No"));
     start();
+    EXPECT_TRUE(form->dmIP()->Connected());
     EXPECT_TRUE(exitNow());
-    waitUntil([] { return false; }, 300);
-    EXPECT_TRUE(received.isEmpty());
+    EXPECT_TRUE(wasAsked(QStringLiteral("Do you want to close the audio engine?")));
+    waitUntil([] { return false; }, 1000);
+    EXPECT_TRUE(engine.running());
     form.reset();
     EXPECT_FALSE(station.logHas("User requested close of audio engine."));
+    engine.terminate();
 }
 
 TEST_F(WindowTest, ParameterBlocksAndLateRecords) {
@@ -217,6 +187,29 @@ TEST_F(WindowTest, ParameterBlocksAndLateRecords) {
                                           p + "four [HandleParameter]",
                                           "Second instance launch attempted, first instance activated."});
     EXPECT_TRUE(order.ok) << order.missing.toStdString();
+}
+
+TEST_F(WindowTest, YesToTheEngineQuestionEndsTheRealEngine) {
+    Durnell engine(station.path());
+    ASSERT_TRUE(engine.start());
+    station.writeIni("[TCPIP]\r\nListenPort=" + QByteArray::number(engine.port()) + "\r\n");
+    answer(QStringLiteral("Do you want to close the audio engine?"), QStringLiteral("Yes"));
+    start();
+    EXPECT_TRUE(form->dmIP()->Connected());
+    EXPECT_TRUE(exitNow());
+    // The engine question comes once the closing flag is set.
+    ASSERT_TRUE(wasAsked(QStringLiteral("Do you want to close the audio engine?")));
+    for (const Asked& a : asked) {
+        if (a.message.startsWith("Do you want to close the audio engine?")) {
+            EXPECT_TRUE(a.closing);
+        }
+    }
+    // The quit request is posted, not waited for; the engine ends by itself.
+    ASSERT_TRUE(engine.finished(30000));
+    EXPECT_EQ(engine.exitCode(), 0);
+    EXPECT_TRUE(engine.log().contains("Application closing.")) << engine.log().toStdString();
+    form.reset();
+    EXPECT_TRUE(station.logHas("User requested close of audio engine. [FormClose]"));
 }
 
 TEST(ParameterBlock, SplitsIntoParameters) {
