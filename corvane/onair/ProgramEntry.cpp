@@ -14,6 +14,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -42,7 +43,9 @@ void installCloseSignals() {
     sigaction(SIGINT, &sa, nullptr);
 }
 
-std::unique_ptr<ui::TfrmGenericSplash> showSplash() {
+} // namespace
+
+std::unique_ptr<ui::TfrmGenericSplash> fShowSplash() {
     QImage bitmap;
     if (!ui::fLoadBitmapResource(QStringLiteral("SPLASH01"), bitmap))
         return nullptr;
@@ -61,8 +64,6 @@ std::unique_ptr<ui::TfrmGenericSplash> showSplash() {
     return splash;
 }
 
-} // namespace
-
 int ProgramEntry(int argc, char** argv) {
     installCloseSignals();
     QApplication app(argc, argv);
@@ -74,6 +75,11 @@ int ProgramEntry(int argc, char** argv) {
     if (guard.AlreadyRunning()) {
         guard.ActivateRunningInstance();
         return 0;
+    }
+    if (guard.Failed()) {
+        // No event log runs yet: the reason goes to the standard error.
+        std::fprintf(stderr, "Corvane 2: %s\n", qPrintable(guard.ErrorText()));
+        return 1;
     }
 
     // Dialogs: the preset answers first, then the program's own message windows. Every
@@ -88,7 +94,7 @@ int ProgramEntry(int argc, char** argv) {
                             eventlog::llNormal);
     });
 
-    std::unique_ptr<ui::TfrmGenericSplash> splash = showSplash();
+    std::unique_ptr<ui::TfrmGenericSplash> splash = fShowSplash();
 
     int result = 0;
     {

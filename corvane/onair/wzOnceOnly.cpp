@@ -77,8 +77,12 @@ bool TOnceOnly::AlreadyRunning() {
     // A lock is stale only when its process is gone, however old it is.
     lock_->setStaleLockTime(0);
     if (!lock_->tryLock(0)) {
+        const QLockFile::LockError error = lock_->error();
         lock_.reset();
-        return true;
+        if (error == QLockFile::LockFailedError)
+            return true;
+        error_ = QStringLiteral("Error creating shared memory %1 (%2)").arg(name_).arg(int(error));
+        return false;
     }
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);

@@ -46,8 +46,13 @@ public:
     ~TOnceOnly() override;
 
     // True when another instance already holds the guard. The first instance takes the lock and
-    // starts serving requests. May be called once.
+    // starts serving requests. May be called once. When the lock cannot be made at all (the
+    // temporary folder cannot be written), the result is false and Failed() tells it: the
+    // program must not start, for it could not keep a second instance out.
     bool AlreadyRunning();
+    bool Failed() const { return !error_.isEmpty(); }
+    // "Error creating shared memory <name> (<code>)".
+    QString ErrorText() const { return error_; }
     // A later instance: asks the running one to come to the front (nothing else is forwarded).
     bool ActivateRunningInstance();
 
@@ -67,6 +72,7 @@ private:
     std::unique_ptr<QLockFile> lock_;
     QLocalServer* server_ = nullptr;
     bool called_ = false;
+    QString error_;
 };
 
 } // namespace onair

@@ -103,14 +103,17 @@ private:
 // The program running in a station folder.
 class Corvane {
 public:
-    explicit Corvane(const Station& station, const QStringList& args = {}) {
+    explicit Corvane(const Station& station, const QStringList& args = {},
+                     const QProcessEnvironment& extra = QProcessEnvironment()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& key : extra.keys())
+            env.insert(key, extra.value(key));
         env.insert(QStringLiteral("CORVANE_HOME"), station.path());
         env.insert(QStringLiteral("DURNELL_HOME"), station.path());
         env.insert(QStringLiteral("CORVANE_ANSWERS"), station.file(QStringLiteral("answers.txt")));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process_.setProcessEnvironment(env);
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         process_.setWorkingDirectory(station.path());
         process_.start(corvaneProgram(), args);
     }
@@ -133,6 +136,7 @@ public:
         return waitUntil([&] { return process_.state() == QProcess::NotRunning; }, timeoutMs);
     }
     int exitCode() const { return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1; }
+    QString errorText() { return QString::fromLocal8Bit(process_.readAllStandardError()); }
 
 private:
     QProcess process_;

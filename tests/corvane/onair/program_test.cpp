@@ -330,3 +330,17 @@ TEST_F(ProgramTest, ReconnectsToTheRealEngineAfterItWasKilledAndRestarted) {
     EXPECT_TRUE(socketLogText().contains("STOP:    Corvane 2 stopped. ["));
     engine.terminate();
 }
+
+TEST_F(ProgramTest, DoesNotStartWhenItCannotKeepASecondInstanceOut) {
+    Station station;
+    station.writeIni("[TCPIP]\r\nListenPort=" + QByteArray::number(freePort()) + "\r\n");
+    // The temporary folder is a file: the guard's lock cannot be made there.
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("TMPDIR"), station.file(QStringLiteral("Corvane.ini")));
+    Corvane corvane(station, {}, env);
+    ASSERT_TRUE(corvane.finished(30000));
+    EXPECT_EQ(corvane.exitCode(), 1);
+    EXPECT_TRUE(corvane.errorText().contains("Error creating shared memory Corvane-"))
+        << corvane.errorText().toStdString();
+    EXPECT_TRUE(station.logLines().isEmpty());
+}

@@ -2,7 +2,13 @@
 // answers): the close question, the save questions, the engine question and the closing flag,
 // and the parameter blocks of other processes.
 
+#include "common/formats/pvRibo_AdtRpt_Thread.h"
+#include "common/settings/cartCategories.h"
+#include "common/ui/genericSplash.h"
+#include "common/ui/monitors.h"
+#include "corvane/onair/ProgramEntry.h"
 #include "corvane/onair/cvMainForm.h"
+#include "platform/clock.h"
 #include "platform/dialogservice.h"
 #include "programTestUtil.h"
 
@@ -210,6 +216,109 @@ TEST_F(WindowTest, YesToTheEngineQuestionEndsTheRealEngine) {
     EXPECT_TRUE(engine.log().contains("Application closing.")) << engine.log().toStdString();
     form.reset();
     EXPECT_TRUE(station.logHas("User requested close of audio engine. [FormClose]"));
+}
+
+TEST_F(WindowTest, TheDefaultStationGivesTheLogFolderAndCode) {
+    const QByteArray path = station.path().toUtf8();
+    const QByteArray stations =
+        "[Stations]\r\nCount=2\r\n"
+        "StnGUID_00={AAAAAAAA-0000-0000-0000-000000000000}\r\nStnName_00=WZED\r\nStnNo_00=7\r\n"
+        "LogPath_00=C:\\Logs\\\r\nUseInv_00=True\r\nInvFile_00=C:\\Inv\\Z.DAT\r\n"
+        "StnGUID_01={BBBBBBBB-0000-0000-0000-000000000000}\r\nStnName_01=KAYE\r\nStnNo_01=12\r\n"
+        "LogPath_01=" +
+        path + "\r\n";
+    const struct {
+        QByteArray ini;
+        const char* name;
+        const char* code;
+        QString folder;
+        bool inventory;
+        bool external;
+        const char* invFile;
+    } cases[] = {
+        {"", "UNKNOWN STATION", "S1", station.path() + '/', false, false, ""},
+        {stations + "[General]\r\nDefaultStationGUID={AAAAAAAA-0000-0000-0000-000000000000}\r\n", "WZED",
+         "S7", QStringLiteral("C:/Logs/"), true, true, "C:\\Inv\\Z.DAT"},
+        // An unknown identity selects the first station (by name).
+        {stations + "[General]\r\nDefaultStationGUID={CCCCCCCC-0000-0000-0000-000000000000}\r\n", "KAYE",
+         "12", station.path() + '/', false, false, ""},
+        // The program builds the inventory itself.
+        {stations + "[General]\r\nDefaultStationGUID={AAAAAAAA-0000-0000-0000-000000000000}\r\n"
+                    "[Params]\r\nGenLocalInv=True\r\n",
+         "WZED", "S7", QStringLiteral("C:/Logs/"), true, false, ""},
+    };
+    for (const auto& c : cases) {
+        station.writeIni(c.ini);
+        TfrmCVMainForm window; // created, never shown
+        TCorvaneSessionObj& s = window.Session();
+        EXPECT_EQ(s.StationName, QLatin1String(c.name));
+        EXPECT_EQ(s.StationNumber, QLatin1String(c.code));
+        EXPECT_EQ(s.InventoryAvailable, c.inventory) << c.name;
+        EXPECT_EQ(s.UseExternalInventory, c.external) << c.name;
+        EXPECT_EQ(s.LogTrack().InvFileName, QLatin1String(c.invFile));
+        EXPECT_EQ(window.fGetLogFileName(platform::EncodeDate(2024, 3, 15)),
+                  c.folder + "031524" + c.code + ".LOG");
+    }
+}
+
+TEST_F(WindowTest, TheAuditThreadWritesToTheStationsDailyFile) {
+    station.writeIni("[TCPIP]\r\nListenPort=" + QByteArray::number(peer.port()) +
+                     "\r\n[Stations]\r\nCount=1\r\nStnName_00=KAYE\r\nStnNo_00=4\r\nLogPath_00=" +
+                     station.path().toUtf8() + "\r\n");
+    start();
+    formats::TpvAuditRptThread* audit = form->AuditThread();
+    ASSERT_TRUE(audit != nullptr);
+    EXPECT_EQ(audit->AuditFileName(),
+              platform::FormatDateTime(QStringLiteral("mmddyy"), platform::Date()) + "S4.ADT");
+    EXPECT_EQ(audit->AuditFolder(), station.path() + '/');
+    EXPECT_EQ(audit->StationText(), "S4");
+    EXPECT_TRUE(exitNow());
+    form.reset();
+    EXPECT_TRUE(station.logHas("Audit report thread created. [pRunAuditThread]"));
+    EXPECT_TRUE(station.logHas("FormDestroy: Audit thread terminated"));
+}
+
+TEST_F(WindowTest, OldStationsAndMasksAreConvertedAtTheFirstShowing) {
+    station.writeIni("[TCPIP]\r\nListenPort=" + QByteArray::number(peer.port()) +
+                     "\r\n[General]\r\nStnCount=1\r\nDefaultStation=KOLD\r\n"
+                     "[1]\r\nStnName=KOLD\r\nStnNo=3\r\nLogPath=" +
+                     station.path().toUtf8() +
+                     "\r\n"
+                     "[Masks]\r\nCount=1\r\n0=Spots\r\n[SpotsMask]\r\nCount=1\r\n0=1###\r\n");
+    start();
+    EXPECT_EQ(form->Session().StationName, "KOLD");
+    EXPECT_EQ(form->Session().StationNumber, "S3");
+    ASSERT_TRUE(settings::CategoriesDataSet() != nullptr);
+    EXPECT_EQ(settings::CategoriesDataSet()->Count(), 1);
+    EXPECT_TRUE(exitNow());
+    form.reset();
+    QFile ini(station.file(QStringLiteral("Corvane.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray text = ini.readAll();
+    EXPECT_FALSE(text.contains("[Masks]"));
+    EXPECT_FALSE(text.contains("StnCount"));
+    EXPECT_TRUE(text.contains("KOLD"));
+}
+
+TEST(ProgramSplash, CentredOnTheMonitorOfTheSettings) {
+    app();
+    Station station;
+    qputenv("CORVANE_HOME", station.path().toLocal8Bit());
+    ui::setMonitorProvider([] {
+        return QList<ui::MonitorInfo>{{QRect(0, 0, 1920, 1080), true}, {QRect(1920, 100, 1280, 1024), false}};
+    });
+    for (const char* monitor : {"1", "5", "0"}) {
+        station.writeIni(QByteArray("[MainUI]\r\nMonitorNum=") + monitor + "\r\n");
+        std::unique_ptr<ui::TfrmGenericSplash> splash = fShowSplash();
+        ASSERT_TRUE(splash != nullptr);
+        EXPECT_TRUE(splash->isVisible());
+        const QRect on = QLatin1String(monitor) == QLatin1String("1") ? QRect(1920, 100, 1280, 1024)
+                                                                      : QRect(0, 0, 1920, 1080);
+        EXPECT_EQ(splash->x(), on.left() + (on.width() - splash->width()) / 2) << monitor;
+        EXPECT_EQ(splash->y(), on.top() + (on.height() - splash->height()) / 2) << monitor;
+    }
+    ui::setMonitorProvider(nullptr);
+    qunsetenv("CORVANE_HOME");
 }
 
 TEST(ParameterBlock, SplitsIntoParameters) {
