@@ -275,6 +275,7 @@ TEST_F(ProgramTest, ASignalDuringTheStartUpClosesOnceTheStartUpIsDone) {
     const quint16 port = freePort();
     Station station;
     station.writeIni("[TCPIP]\r\nListenPort=" + QByteArray::number(port) + "\r\n");
+    station.writeAnswers({QStringLiteral("Unable to connect to audio server = OK")});
     Corvane corvane(station);
     ASSERT_TRUE(waitUntil([&] { return station.logHas("Starting Comms Setup."); }, StartTimeout));
     corvane.signal(SIGTERM);

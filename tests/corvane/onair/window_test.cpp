@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 using namespace onair;
 using namespace onairtest;
 
@@ -134,6 +136,29 @@ TEST_F(WindowTest, CancelAtASaveQuestionStopsTheClose) {
     dialogs.presets() = platform::PresetAnswers();
     answer(QStringLiteral("Log is modified."), QStringLiteral("No"));
     EXPECT_TRUE(exitNow());
+}
+
+TEST_F(WindowTest, ASignalCloseAnswersTheSaveQuestionYesAndLogsIt) {
+    answer(QStringLiteral("Log is modified."), QStringLiteral("Cancel")); // what a person would have said
+    start();
+    const QString name = station.file(QStringLiteral("031524S1.LOG"));
+    form->Session().L1Modified = true;
+    form->Session().LogTrack().L1FileName = name;
+    form->pCloseBySignal(SIGTERM);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(wasAsked(QStringLiteral("Close Corvane 2 ?")));
+    EXPECT_FALSE(wasAsked(QStringLiteral("Log is modified.")));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return station.logHas("Log is modified. [ " + name +
+                                  " ] Save it? Answered Yes (close requested by SIGTERM). [FormClose]");
+        },
+        5000));
+    EXPECT_TRUE(
+        station.logHas("Close Corvane 2 ? Answered Yes (close requested by SIGTERM). [FormCloseQuery]"));
+    // No log can be saved yet, and a log that was not saved keeps the program open.
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->Closing());
 }
 
 TEST_F(WindowTest, AnUnnamedModifiedTomorrowLogIsOfferedASave) {
