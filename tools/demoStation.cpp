@@ -3,6 +3,7 @@
 #include "common/settings/stations.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/textcodec.h"
 #include "tools/demoLogs.h"
 #include "tools/demoSettings.h"
 
@@ -24,6 +25,7 @@ namespace {
 
 // Carts valid from a week before the start to a year after it.
 constexpr int ValidDaysBefore = 7, ValidDaysAfter = 365;
+constexpr int MaxSettingLength = 255;
 
 // The station's GUID follows from the seed, so that the same options give the same station.
 QString stationGUID(std::uint32_t seed) {
@@ -83,6 +85,24 @@ bool writeManifest(const DemoStation& s, const DemoStationOptions& o, QString& e
     return true;
 }
 
+// The settings files keep paths as single-byte station text, and the programs read a setting of
+// at most 255 characters: a folder outside either would be written and then read as another.
+bool fitsTheSettings(const QString& folder, QString& error) {
+    const QString longest = folder + QStringLiteral("/RBINVCV.DAT");
+    if (platform::fromStationText(platform::toStationText(folder)) != folder) {
+        error =
+            "The folder " + folder + " has characters that the settings files cannot hold. [prepareFolder]";
+        return false;
+    }
+    if (longest.size() > MaxSettingLength) {
+        error = "The folder " + folder + " is too long for the settings files (at most " +
+                QString::number(MaxSettingLength - (longest.size() - folder.size())) +
+                " characters). [prepareFolder]";
+        return false;
+    }
+    return true;
+}
+
 // The station folder: the one asked for (made when missing; refused when it holds anything and
 // force is off) or a new one in the temporary folder.
 bool prepareFolder(const DemoStationOptions& o, QString& folder, QString& error) {
@@ -92,11 +112,15 @@ bool prepareFolder(const DemoStationOptions& o, QString& folder, QString& error)
             error = "Unable to create a station folder: " + dir.errorString() + " [prepareFolder]";
             return false;
         }
-        dir.setAutoRemove(false);
         folder = dir.path();
+        if (!fitsTheSettings(folder, error))
+            return false;
+        dir.setAutoRemove(false);
         return true;
     }
     folder = QDir::cleanPath(QFileInfo(o.folder).absoluteFilePath());
+    if (!fitsTheSettings(folder, error))
+        return false;
     QDir dir(folder);
     if (dir.exists() && !dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden) && !o.force) {
         error = "The folder " + folder +

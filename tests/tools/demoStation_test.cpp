@@ -586,6 +586,25 @@ TEST_F(DemoOptionsTest, AFolderThatIsNotEmptyIsRefusedUnlessForced) {
     EXPECT_EQ(QDir(folder + "/Logs").entryList(QDir::Files).size(), 2);
 }
 
+// The settings keep paths as single-byte station text of at most 255 characters.
+TEST_F(DemoOptionsTest, AFolderTheSettingsCannotHoldIsRefused) {
+    for (const QString& folder :
+         {dir.filePath(QString::fromUtf8("station-\u03A9")), dir.filePath(QString(250, 'x'))}) {
+        DemoStationOptions o = testOptions(folder);
+        o.carts = 1;
+        EXPECT_FALSE(fGenerateDemoStation(o, station, error)) << folder;
+        EXPECT_TRUE(error.contains("settings files")) << error;
+        EXPECT_FALSE(QFileInfo::exists(folder)) << folder;
+    }
+    // A Windows-1252 letter is fine.
+    DemoStationOptions o = testOptions(dir.filePath(QString::fromUtf8("station-\u00E9")));
+    o.carts = 1;
+    ASSERT_TRUE(fGenerateDemoStation(o, station, error)) << error;
+    EXPECT_EQ(settings::TIniEditor(station.corvaneIni, settings::TFileLocation::PathInFileName)
+                  .ReadStr("Stations", "LogPath_00", ""),
+              station.logFolder);
+}
+
 TEST(DemoOptionsCheck, RefusesOptionsOutsideTheirRanges) {
     struct Case {
         const char* what;
