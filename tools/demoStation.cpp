@@ -177,7 +177,8 @@ bool fGenerateDemoStation(const DemoStationOptions& o, DemoStation& s, QString& 
     s.stationName = QString::fromLatin1(DemoStationName);
     s.stationID = QString::fromLatin1(DemoStationID);
     s.stationCode = settings::fStationNoToCode(QString::fromLatin1(DemoStationNumber));
-    s.start = o.start.isValid() ? o.start : platform::toQDateTime(platform::Now());
+    // The logs and the programs count local time.
+    s.start = o.start.isValid() ? o.start.toLocalTime() : platform::toQDateTime(platform::Now());
     s.today = s.start.date();
 
     // The carts and the inventory.

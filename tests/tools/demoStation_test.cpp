@@ -10,7 +10,10 @@
 #include "common/settings/iniEditor.h"
 #include "common/settings/stations.h"
 #include "demoTestSupport.h"
+#include "durnell/shell/IniValues.h"
+#include "durnell/shell/Tarnfuncs.h"
 #include "platform/datetime.h"
+#include "platform/files.h"
 #include "tools/demoLogs.h"
 
 #include <QDir>
@@ -462,6 +465,42 @@ TEST_F(DemoStationTest, SettingsReadBackThroughTIniEditor) {
     const QString guid = corvane.ReadStr("General", "DefaultStationGUID", "");
     EXPECT_EQ(corvane.ReadStr("Stations", "StnGUID_00", ""), guid);
     EXPECT_TRUE(guid.startsWith('{') && guid.endsWith('}') && guid.size() == 38) << guid.toStdString();
+}
+
+// The engine's own readers: its settings record from "Durnell.ini" in its program folder, and its
+// header reader on every cart (version, coding class, rate, length).
+TEST_F(DemoStationTest, TheEngineReadsItsSettingsAndEveryCartHeader) {
+    platform::setProgramHomeVariable("DURNELL_HOME");
+    qputenv("DURNELL_HOME", station.folder.toLocal8Bit());
+    QList<durnell::TIniValueError> errors;
+    const durnell::IniValues v = durnell::fLoadIniValues(durnell::kConfigFileName, &errors);
+    qunsetenv("DURNELL_HOME");
+    platform::setProgramHomeVariable(nullptr);
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(durnell::fAudioFolder(v.TarnAudioDir), station.audioFolder);
+    EXPECT_EQ(v.OutPutDevice, 0);
+    EXPECT_EQ(v.OutPutDevice2, 0);
+    EXPECT_EQ(v.OutPutDevice3, 0);
+    EXPECT_EQ(v.ListenPort, 5411);
+    EXPECT_EQ(v.XfrPort, 6011);
+    EXPECT_FALSE(v.EnforceCartDates);
+
+    for (const DemoCart& c : station.carts) {
+        SCOPED_TRACE(c.description.toStdString());
+        // The engine asks for folder + cart + ".kub"; the file is found without regard to case.
+        const QString file = platform::findFileNoCase(station.audioFolder, c.cart + ".kub");
+        EXPECT_EQ(file, c.fileName);
+        EXPECT_EQ(durnell::fIsValidKubFile(file), durnell::kvKub14);
+        const durnell::TKubMainHeader h = durnell::fReadKubHeader(file);
+        const bool pcm = c.format.coding == CartCoding::Pcm;
+        EXPECT_EQ(durnell::fGetFrameHeaderType(h), pcm ? durnell::kcPcm : durnell::kcMpeg);
+        EXPECT_EQ(durnell::fSampleRateFromCode((h[durnell::kubfield::SampleRate] >> 3) & 3),
+                  c.format.sampleRate);
+        const std::int64_t ms = durnell::fScale2048(
+            std::int32_t(durnell::fHeaderLong(h, durnell::kubfield::LengthBlocks)), c.kbps);
+        EXPECT_NEAR(double(ms), c.seconds * 1000.0, c.seconds * 10.0 + 60);
+        EXPECT_EQ(durnell::fHeaderLong(h, durnell::kubfield::AuxMark), 0u);
+    }
 }
 
 // The station as the main program reads it: its log folder and code name today's log file.
