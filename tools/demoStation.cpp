@@ -15,13 +15,14 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
-namespace demo {
-
-namespace {
-
+// The build gives the program's version ("major.minor.release").
 #ifndef DEMO_PROGRAM_VERSION
 #define DEMO_PROGRAM_VERSION "0.0.0"
 #endif
+
+namespace demo {
+
+namespace {
 
 // Carts valid from a week before the start to a year after it.
 constexpr int ValidDaysBefore = 7, ValidDaysAfter = 365;
