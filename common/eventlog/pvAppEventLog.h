@@ -2,6 +2,7 @@
 // The main program's event log: pLogEvent and its level, the start and stop of the writer.
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -23,6 +24,18 @@ void SetDebugMode(bool on);
 // the writer runs. Any thread.
 void pLogEvent(const QString& source, const QString& text, int level);
 void pLogEventAlways(const QString& source, const QString& text);
+// The text pLogEvent queues: "[" + the tag (cut to 255) padded with spaces to 10 + "] " + text.
+QString logEventText(const QString& source, const QString& text);
+// Pushes a line as it stands (a worker's "[Class: id] " prefixed line) onto the application
+// writer's queue when the writer runs; nothing otherwise. Any thread.
+void pPushAppLogLine(const QString& line);
+
+// The command-line switches, each argument in turn, in any letter case: "/DEBUG" raises the level
+// to 3 when it is lower, "/DEVDEBUG" sets it to 4; both set DebugMode.
+void applyLogSwitches(const QStringList& args);
+// [General] EventLogDetail: taken when above the current level and at most 4 (DebugMode is set
+// when it is 3 or more). True when the level changed.
+bool applyEventLogDetailSetting(int level);
 
 // Starts the main program's daily event log in the program's folder, keeping the given number of
 // days; returns once the writer's queue exists. pStartAppEventLog() of the settings unit reads the

@@ -29,6 +29,9 @@ public:
     // Waits up to 100 ms for a push.
     void WaitForItem();
 
+    // The stamp of a line pushed at the given time: "yyyy-mm-dd hh:nn:ss.zzz ".
+    static QString Stamp(double now);
+
 private:
     platform::SyncEvent event_{false, false};
     mutable std::mutex mutex_;
@@ -50,8 +53,10 @@ public:
     QString SingleLogFileName;
     int MaxLogSizeK = 0;
     bool AutoLogMaintenance = false;
-    bool ThreadMessages = false;
-    // Set once when the loop begins; owned by the creator.
+    // The owner may change this while the writer runs (the debug-mode command).
+    std::atomic<bool> ThreadMessages{false};
+    // Set once when the loop begins (or when the thread ends without its loop having run); owned
+    // by the creator, and must outlive the thread.
     platform::SyncEvent* ReadyEvent = nullptr;
     // The version text of the start line ("Started. Version: 2.2"); empty: "Started." (the engine).
     QString StartVersion;
@@ -68,7 +73,8 @@ public:
     void WaitFor();
     bool Terminated() const { return terminated_.load(); }
 
-    // The queue; null before the thread has started it and after it ended.
+    // The queue; null before the thread has started it and after it ended. The queue object lives
+    // as long as the writer, so a push that races the end is dropped, never a fault.
     TLogQueue* Queue() const { return queue_.load(); }
     // Pushes onto the queue when it exists.
     void PushLine(const QString& text);
@@ -80,8 +86,33 @@ public:
     void pMaintainLogSize();
     QString Prefix() const { return prefix_; }
 
+    // Whether the n-th failed open in a row is reported: 1; 10, 20 ... 100; 200 ... 900; then
+    // every 1000.
+    static bool OpenFailureReported(int count);
+
+    // The pieces of the thread's work. The thread runs them itself; a writer that is never
+    // resumed can run them on the caller instead (tests, tools): BeginWithoutThread() does the
+    // thread's start (the queue exists from then on), the passes below then run on the caller,
+    // and EndWithoutThread() does the termination (up-time line, drain).
+    void BeginWithoutThread();
+    void EndWithoutThread();
+    // One write pass: at most 10 lines appended to the current file. False when the file could
+    // not be opened or a line could not be written.
+    bool HandleLogItem();
+    void pDoLogMaint();
+    void pDoUptimeUpdate();
+    // Creates or empties a text file.
+    bool pvCreateTFile(const QString& fileName);
+    // Called on the writer's thread once a trim of the single file has begun, before the file is
+    // renamed to its backup (tests push lines from it).
+    std::function<void()> OnTrimStarted;
+
 private:
     void Execute();
+    void start();
+    void finish();
+    void push(const QString& text);
+    void trimSingleFile(const QString& name, qint64 size, qint64 limit);
     // (implementation state is the writer's own)
     struct State;
     std::unique_ptr<State> state_;

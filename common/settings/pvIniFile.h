@@ -18,6 +18,12 @@ namespace settings {
 
 // Booleans: "True"/"False" written; true read for "TRUE" or "YES" in any case, or "1".
 bool iniTextToBool(const QString& text);
+// Numbers: "." written; "." and "," read as the decimal separator; false when the text is not a
+// finite number.
+bool iniTextToReal(const QString& text, double& value);
+QString iniRealToText(double value);
+// Integers: decimal, or hexadecimal after "$" or "0x"; false when not a number or out of range.
+bool iniTextToInt(const QString& text, int& value);
 
 class TCustomIniFile {
 public:
@@ -28,7 +34,7 @@ public:
 
     virtual QString ReadString(const QString& section, const QString& key, const QString& def) const = 0;
     virtual bool WriteString(const QString& section, const QString& key, const QString& value) = 0;
-    virtual QStringList ReadSection(const QString& section) const = 0;  // the keys
+    virtual QStringList ReadSection(const QString& section) const = 0; // the keys
     virtual QStringList ReadSections() const = 0;
     virtual QStringList ReadSectionValues(const QString& section) const = 0; // "key=value" lines
     virtual bool EraseSection(const QString& section) = 0;

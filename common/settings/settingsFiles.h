@@ -34,8 +34,8 @@ void SetLogColors();
 // Wave devices: -1 is ALSA "default", 0 the null output, the ALSA devices found by their hints
 // from 1. A device's NAME is what is opened; names are shown cut to 31 characters.
 struct WaveDevice {
-    QString name;        // what is opened
-    QString description; // shown
+    QString name;        // what is opened; shown (cut to 31 characters) in the device lists
+    QString description; // the system's description of the device (for display beside the name)
 };
 using WaveDeviceEnumerator = std::function<QList<WaveDevice>(bool input)>;
 // Replaces the ALSA enumerator (tests; CI has no sound card). Null restores ALSA.

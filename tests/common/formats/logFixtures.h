@@ -1,0 +1,96 @@
+#pragma once
+// Small day-log fixtures: lines built from their fields, files written to a temporary folder,
+// and a dialog service that records every question and answers from a script.
+
+#include "common/formats/pvRiboGenLog.h"
+#include "platform/dialogservice.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+
+namespace fixtures {
+
+// A 69-byte play-log line: type letter, "hhmm", the body padded with spaces to 62 columns, CR LF.
+inline QByteArray logLine(char type, const char* hhmm, const QByteArray& body) {
+    QByteArray line;
+    line += type;
+    line += QByteArray(hhmm, 4);
+    line += body.leftJustified(62, ' ', true);
+    line += "\r\n";
+    return line;
+}
+
+// The body of a cart line: ":ss", cart, description (26), length (5), type code, relay or
+// customer number, position flag, product code.
+inline QByteArray cartBody(const char* seq, const char* cart, const char* desc, const char* length,
+                           const char* typeCode = "SPOT", const char* relay = "000123",
+                           const char* prod = "P001") {
+    QByteArray b;
+    b += ':';
+    b += QByteArray(seq, 2);
+    b += QByteArray(cart).leftJustified(4, ' ', true);
+    b += QByteArray(desc).leftJustified(26, ' ', true);
+    b += QByteArray(length).leftJustified(5, ' ', true);
+    b += QByteArray(typeCode).leftJustified(4, ' ', true);
+    b += QByteArray(relay).leftJustified(6, ' ', true);
+    b += "  ";
+    b += QByteArray(prod).leftJustified(4, ' ', true);
+    return b;
+}
+
+inline QByteArray cart(const char* hhmm, const char* seq, const char* cartNo, const char* desc = "A CART",
+                       const char* length = "00330") {
+    return logLine('C', hhmm, cartBody(seq, cartNo, desc, length));
+}
+
+inline QByteArray infoLine() {
+    return logLine('I', "0000", "STATION LOG 2024-03-05");
+}
+
+inline bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(bytes) == bytes.size();
+}
+
+inline QByteArray readFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+// Records every question and beep; answers from a queue, else with the default button.
+class RecordingDialogs : public platform::DialogService {
+public:
+    RecordingDialogs() { platform::setDialogService(this); }
+    ~RecordingDialogs() override { platform::setDialogService(nullptr); }
+
+    struct Question {
+        QString message;
+        platform::MsgDlgType type;
+        platform::MsgDlgButtons buttons;
+    };
+    std::vector<Question> questions;
+    int beeps = 0;
+    std::deque<int> answers;
+
+    int messageDlg(const platform::MessageRequest& r) override {
+        questions.push_back({r.message, r.type, r.buttons});
+        if (!answers.empty()) {
+            int a = answers.front();
+            answers.pop_front();
+            return a;
+        }
+        return platform::resultOfButton(platform::defaultButton(r.buttons));
+    }
+    bool inputQuery(platform::InputRequest&) override { return false; }
+    void beep() override { ++beeps; }
+};
+
+} // namespace fixtures
