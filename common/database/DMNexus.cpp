@@ -42,9 +42,12 @@ QString compressionLevelText(int level) {
 
 QString DataTypeText(int dataType) {
     switch (dataType) {
-    case 0: return QStringLiteral("Log Splice");
-    case 1: return QStringLiteral("Saved Status");
-    default: return QString();
+    case 0:
+        return QStringLiteral("Log Splice");
+    case 1:
+        return QStringLiteral("Saved Status");
+    default:
+        return QString();
     }
 }
 
@@ -57,14 +60,17 @@ QString PortString(int devicePort) {
 }
 
 TDMNexus::TDMNexus(QObject* owner)
-    : nxTblTasks("nxTblTasks", "Tasks", &nxSessionMain), nxTblExtDevices("nxTblExtDevices", "ExtDevices", &nxSessionMain),
-      nxTblActions("nxTblActions", "Actions", &nxSessionMain), nxTblWrkStns("nxTblWrkStns", "WorkStns", &nxSessionMain),
-      nxTblEvents("nxTblEvents", "Events", &nxSessionMain), nxTblLogData("nxTblLogData", "LogData", &nxSessionMain),
+    : nxTblTasks("nxTblTasks", "Tasks", &nxSessionMain),
+      nxTblExtDevices("nxTblExtDevices", "ExtDevices", &nxSessionMain),
+      nxTblActions("nxTblActions", "Actions", &nxSessionMain),
+      nxTblWrkStns("nxTblWrkStns", "WorkStns", &nxSessionMain),
+      nxTblEvents("nxTblEvents", "Events", &nxSessionMain),
+      nxTblLogData("nxTblLogData", "LogData", &nxSessionMain),
       nxTblMusicData("nxTblMusicData", "Music", &nxSessionMain),
       nxTblActionsSearch("nxTblActionsSearch", "Actions", &nxSessionMain), DSTasks("DSTasks", &nxTblTasks),
       DSExtDevices("DSExtDevices", &nxTblExtDevices), DSActions("DSActions", &nxTblActions),
-      DSWrkStns("DSWrkStns", &nxTblWrkStns), DSEvents("DSEvents", &nxTblEvents), DSLogData("DSLogData", &nxTblLogData),
-      DSMusicData("DSMusicData", &nxTblMusicData), owner_(owner) {
+      DSWrkStns("DSWrkStns", &nxTblWrkStns), DSEvents("DSEvents", &nxTblEvents),
+      DSLogData("DSLogData", &nxTblLogData), DSMusicData("DSMusicData", &nxTblMusicData), owner_(owner) {
     // The embedded engine's temporary store and the engine's own event log.
     QDir().mkpath(platform::programFolder() + "TempData");
     engineLog_ = std::make_shared<TDbEngineLog>(platform::programFolder() + "_DB_EventLog.Txt");
@@ -126,7 +132,8 @@ void TDMNexus::DBWriteIni(const QString& section, const QString& key, const QStr
         return;
     }
     if (!settings::TpvIniFile(DBIniFileName).WriteString(section, key, value))
-        log(QStringLiteral("Unable to write %1 of [%2] to %3. [DBWriteIni]").arg(key, section, DBIniFileName));
+        log(QStringLiteral("Unable to write %1 of [%2] to %3. [DBWriteIni]")
+                .arg(key, section, DBIniFileName));
 }
 
 void TDMNexus::pSetupNexusDBLogging(bool enabled, bool includeCommandHandler) {
@@ -134,15 +141,17 @@ void TDMNexus::pSetupNexusDBLogging(bool enabled, bool includeCommandHandler) {
     engineLog_->setCommandHandlerLogging(enabled && includeCommandHandler);
     if (enabled) {
         log(QStringLiteral("Database event logging enabled. [pSetupNexusDBLogging]"));
-        log(includeCommandHandler ? QStringLiteral("CommandHandler event logging enabled. [pSetupNexusDBLogging]")
-                                  : QStringLiteral("CommandHandler event logging disabled. [pSetupNexusDBLogging]"));
+        log(includeCommandHandler
+                ? QStringLiteral("CommandHandler event logging enabled. [pSetupNexusDBLogging]")
+                : QStringLiteral("CommandHandler event logging disabled. [pSetupNexusDBLogging]"));
     } else {
         log(QStringLiteral("Database event logging disabled. [pSetupNexusDBLogging]"));
     }
 }
 
-bool TDMNexus::fActivateDatabase(const QString& remoteServerName, bool useLocalEngine, const QString& localServerName,
-                                 bool allowRemoteConnections, QString& message) {
+bool TDMNexus::fActivateDatabase(const QString& remoteServerName, bool useLocalEngine,
+                                 const QString& localServerName, bool allowRemoteConnections,
+                                 QString& message) {
     localEngineActive_ = false;
     message.clear();
     closeTables();
@@ -160,7 +169,8 @@ bool TDMNexus::fActivateDatabase(const QString& remoteServerName, bool useLocalE
 
     if (!localEngineActive_ && !aliasKnown_) {
         log(QStringLiteral("Database Corvane does not exist."));
-        message = QStringLiteral("Database Corvane does not exist.\r\nContact your administrator to correct the problem.");
+        message = QStringLiteral(
+            "Database Corvane does not exist.\r\nContact your administrator to correct the problem.");
         databaseActive_ = false;
         return false;
     }
@@ -201,15 +211,17 @@ bool TDMNexus::fActivateDatabase(const QString& remoteServerName, bool useLocalE
     return true;
 }
 
-bool TDMNexus::fStartNxLocalEngine(QString& message, bool allowRemoteConnections, const QString& localServerName) {
+bool TDMNexus::fStartNxLocalEngine(QString& message, bool allowRemoteConnections,
+                                   const QString& localServerName) {
     transport_.active = false;
     localServerName_ = localServerName.isEmpty() ? QString::fromLatin1(DatabaseName) : localServerName;
     if (allowRemoteConnections) {
         transport_.serverName = localServerName_;
         log(QStringLiteral("Remote Administration enabled. [fStartNxLocalEngine]"));
-        log(QStringLiteral("The embedded database serves this work station only; work stations share a database "
-                           "through a PostgreSQL server (UseRemoteServer and DefRemoteServer of [Database]). "
-                           "[fStartNxLocalEngine]"));
+        log(QStringLiteral(
+            "The embedded database serves this work station only; work stations share a database "
+            "through a PostgreSQL server (UseRemoteServer and DefRemoteServer of [Database]). "
+            "[fStartNxLocalEngine]"));
     } else {
         log(QStringLiteral("Remote Administration disabled. [fStartNxLocalEngine]"));
     }
@@ -275,8 +287,8 @@ QString TDMNexus::remotePassword(const QString& userName) {
         log(QStringLiteral("The stored password of the remote database user was in clear text; it is stored "
                            "protected now. [fStartNxRemoteEngine]"));
     } else {
-        log(QStringLiteral("The stored password of the remote database user could not be protected: ") + error +
-            " [fStartNxRemoteEngine]");
+        log(QStringLiteral("The stored password of the remote database user could not be protected: ") +
+            error + " [fStartNxRemoteEngine]");
     }
     return stored;
 }
@@ -316,7 +328,8 @@ bool TDMNexus::fStartNxRemoteEngine(const QString& serverName, QString& message)
     TDbServerAddress address;
     TDbError e;
     if (!TDbServerAddress::parse(transport_.serverName, address)) {
-        e = {DBERR_GENERAL, QStringLiteral("The server name \"%1\" is not valid.").arg(transport_.serverName)};
+        e = {DBERR_GENERAL,
+             QStringLiteral("The server name \"%1\" is not valid.").arg(transport_.serverName)};
     } else {
         int timeoutSecs = std::max(1, (ProbeTimeOut + 999) / 1000);
         nxSessionMain.SetEngine(TDbEngine::remote(address, user, password, engineLog_, timeoutSecs));
@@ -349,7 +362,9 @@ bool TDMNexus::fGetNXServerNameList(QStringList& list) {
     int count = DBReadIni(ServerListSection, "ServerCount", "0").trimmed().toInt();
     std::vector<std::unique_ptr<TnxCheckServerConnection>> asked;
     for (int i = 0; i < count; ++i) {
-        QString name = DBReadIni(ServerListSection, QString::asprintf("RemoteServer_%2.2d", i), "* Unknown Server *").trimmed();
+        QString name =
+            DBReadIni(ServerListSection, QString::asprintf("RemoteServer_%2.2d", i), "* Unknown Server *")
+                .trimmed();
         TDbServerAddress address;
         if (!TDbServerAddress::parse(name, address))
             continue;
@@ -404,7 +419,8 @@ bool TDMNexus::fSelectRemoteServer(bool setTransport, bool presetDefault) {
 
 void TDMNexus::pDBReport(const QString& caller) {
     log("--- Start Database Property Report [" + caller + "] ---");
-    log(transport_.active ? QStringLiteral("DB Transport active.") : QStringLiteral("DB Transport inactive."));
+    log(transport_.active ? QStringLiteral("DB Transport active.")
+                          : QStringLiteral("DB Transport inactive."));
     if (DBVerbose) {
         log(QStringLiteral("DB Transport Server DesignTimeName: ") + QString::fromLatin1(DatabaseName));
         log(QStringLiteral("DB Transport Server RunTimeName: ") + transport_.serverName);
@@ -414,7 +430,8 @@ void TDMNexus::pDBReport(const QString& caller) {
     log(QStringLiteral("DB Transport CommandHandler not assigned."));
     log(QStringLiteral("DB Transport RespondToBroadcasts = FALSE."));
     log(QStringLiteral("DB Transport Mode: nxtmSend."));
-    log(QStringLiteral("DB Transport Data Compression: ") + compressionLevelText(transport_.compression) + ".");
+    log(QStringLiteral("DB Transport Data Compression: ") + compressionLevelText(transport_.compression) +
+        ".");
     log(QStringLiteral("DB CommandHandler is inactive."));
     log(QStringLiteral("DB CommandHandler is not assigned to a server."));
     log(QStringLiteral("DB Local Server Name: ") + localServerName_);
@@ -422,8 +439,9 @@ void TDMNexus::pDBReport(const QString& caller) {
     log(QStringLiteral("DB Local AliasPath: ") + nxSessionMain.AliasPath());
     if (engineLog_->enabled()) {
         log(QStringLiteral("DB event logging enabled. File: ") + engineLog_->fileName());
-        log(engineLog_->commandHandlerLogging() ? QStringLiteral("DB CommandHandler event logging enabled.")
-                                                : QStringLiteral("DB CommandHandler event logging disabled."));
+        log(engineLog_->commandHandlerLogging()
+                ? QStringLiteral("DB CommandHandler event logging enabled.")
+                : QStringLiteral("DB CommandHandler event logging disabled."));
     } else {
         log(QStringLiteral("DB event logging disabled."));
     }

@@ -52,9 +52,9 @@ public:
     eventlog::TpvLogThread* LogThread = nullptr;
     bool DBVerbose = false;
     QString DBIniFileName;
-    int ProbeTimeOut = 10000;              // milliseconds
-    int SelectServerTimeOut = 60000;       // milliseconds the server choice waits for a person
-    int ServerListTimeOut = 3000;          // milliseconds the server list waits for answers
+    int ProbeTimeOut = 10000;        // milliseconds
+    int SelectServerTimeOut = 60000; // milliseconds the server choice waits for a person
+    int ServerListTimeOut = 3000;    // milliseconds the server list waits for answers
     platform::TDateTime MusicChangedAt = 0;
     // Shows (true) and restores (false) the hourglass cursor; none without a window.
     std::function<void(bool busy)> BusyCursor;
@@ -65,8 +65,8 @@ public:
     const QString& LocalServerName() const { return localServerName_; }
     const QString& TransportServerName() const { return transport_.serverName; }
 
-    bool fActivateDatabase(const QString& remoteServerName, bool useLocalEngine, const QString& localServerName,
-                           bool allowRemoteConnections, QString& message);
+    bool fActivateDatabase(const QString& remoteServerName, bool useLocalEngine,
+                           const QString& localServerName, bool allowRemoteConnections, QString& message);
     bool fStartNxLocalEngine(QString& message, bool allowRemoteConnections, const QString& localServerName);
     bool fStartNxRemoteEngine(const QString& serverName, QString& message);
     // The configured servers of [DBServerList] that accept a connection, in list order.

@@ -12,7 +12,9 @@ TDbDataSource::TDbDataSource(QString name, TDbTable* table) : name_(std::move(na
     table_->SetChangeListener([this] { tableChanged(); });
 }
 
-TDbDataSource::~TDbDataSource() { table_->SetChangeListener({}); }
+TDbDataSource::~TDbDataSource() {
+    table_->SetChangeListener({});
+}
 
 void TDbDataSource::tableChanged() {
     beginResetModel();
@@ -56,6 +58,8 @@ QVariant TDbDataSource::headerData(int section, Qt::Orientation orientation, int
     return section >= 0 && section < names.size() ? QVariant(names[section]) : QVariant();
 }
 
-int TDbDataSource::columnOf(const QString& fieldName) const { return int(table_->FieldNames().indexOf(fieldName)); }
+int TDbDataSource::columnOf(const QString& fieldName) const {
+    return int(table_->FieldNames().indexOf(fieldName));
+}
 
 } // namespace database

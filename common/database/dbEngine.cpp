@@ -82,7 +82,8 @@ void TDbEngineLog::write(const QString& text) {
     f.write(line.toUtf8());
 }
 
-std::shared_ptr<const TDbEngine> TDbEngine::embedded(const QString& dataFolder, std::shared_ptr<TDbEngineLog> log) {
+std::shared_ptr<const TDbEngine> TDbEngine::embedded(const QString& dataFolder,
+                                                     std::shared_ptr<TDbEngineLog> log) {
     std::shared_ptr<TDbEngine> e(new TDbEngine);
     e->dialect_ = TDbDialect::SQLite;
     e->dataFolder_ = platform::withTrailingSlash(dataFolder);

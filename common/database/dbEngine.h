@@ -54,7 +54,8 @@ public:
                                                      std::shared_ptr<TDbEngineLog> log = {});
     // A remote server; an empty user name logs in as the operating system's user.
     static std::shared_ptr<const TDbEngine> remote(const TDbServerAddress& address, const QString& userName,
-                                                   const QString& password, std::shared_ptr<TDbEngineLog> log = {},
+                                                   const QString& password,
+                                                   std::shared_ptr<TDbEngineLog> log = {},
                                                    int connectTimeoutSecs = 10);
 
     TDbDialect dialect() const { return dialect_; }

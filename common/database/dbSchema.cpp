@@ -21,7 +21,8 @@ bool validDefinition(const TTableDef& def, TDbError* error) {
             ok = ok && def.field(f.name) != nullptr;
     }
     if (!ok)
-        setDbError(error, DBERR_USAGE, QStringLiteral("The definition of table %1 is not valid.").arg(def.name));
+        setDbError(error, DBERR_USAGE,
+                   QStringLiteral("The definition of table %1 is not valid.").arg(def.name));
     return ok;
 }
 
@@ -34,22 +35,28 @@ const TTableDef* registered(const QString& tableName, TDbError* error) {
 
 bool ensureBookkeeping(TDbSession& s, TDbError* error) {
     if (s.Dialect() == TDbDialect::PostgreSQL &&
-        !s.exec(QStringLiteral("CREATE COLLATION IF NOT EXISTS %1 (provider = icu, locale = '%2', deterministic = false)")
-                    .arg(quoteName(QString::fromLatin1(TextKeyCollation)), QString::fromLatin1(TextKeyCollationLocale)),
-                {}, error))
+        !s.exec(
+            QStringLiteral(
+                "CREATE COLLATION IF NOT EXISTS %1 (provider = icu, locale = '%2', deterministic = false)")
+                .arg(quoteName(QString::fromLatin1(TextKeyCollation)),
+                     QString::fromLatin1(TextKeyCollationLocale)),
+            {}, error))
         return false;
-    return s.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\"TableName\" TEXT PRIMARY KEY, \"Definition\" TEXT NOT "
-                                 "NULL, \"SchemaVersion\" TEXT NOT NULL)")
-                      .arg(quoteName(QString::fromLatin1(SchemaInfoTable))),
-                  {}, error);
+    return s.exec(
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS %1 (\"TableName\" TEXT PRIMARY KEY, \"Definition\" TEXT NOT "
+            "NULL, \"SchemaVersion\" TEXT NOT NULL)")
+            .arg(quoteName(QString::fromLatin1(SchemaInfoTable))),
+        {}, error);
 }
 
 bool storeDefinition(TDbSession& s, const TTableDef& def, TDbError* error) {
-    return s.exec(QStringLiteral("INSERT INTO %1 (\"TableName\", \"Definition\", \"SchemaVersion\") VALUES (?, ?, ?) "
-                                 "ON CONFLICT (\"TableName\") DO UPDATE SET \"Definition\" = excluded.\"Definition\", "
-                                 "\"SchemaVersion\" = excluded.\"SchemaVersion\"")
-                      .arg(quoteName(QString::fromLatin1(SchemaInfoTable))),
-                  {def.name, def.definitionText(), GetSchemaVersion()}, error);
+    return s.exec(
+        QStringLiteral("INSERT INTO %1 (\"TableName\", \"Definition\", \"SchemaVersion\") VALUES (?, ?, ?) "
+                       "ON CONFLICT (\"TableName\") DO UPDATE SET \"Definition\" = excluded.\"Definition\", "
+                       "\"SchemaVersion\" = excluded.\"SchemaVersion\"")
+            .arg(quoteName(QString::fromLatin1(SchemaInfoTable))),
+        {def.name, def.definitionText(), GetSchemaVersion()}, error);
 }
 
 bool createIndexes(TDbSession& s, const TTableDef& def, TDbError* error) {
@@ -76,12 +83,13 @@ bool inTransaction(TDbSession& s, TDbError* error, const std::function<bool()>& 
 }
 
 // The high-water mark of a table's row counter (0 when none).
-bool counterMark(TDbSession& s, const QString& table, const QString& field, qlonglong& mark, TDbError* error) {
+bool counterMark(TDbSession& s, const QString& table, const QString& field, qlonglong& mark,
+                 TDbError* error) {
     mark = 0;
     if (s.Dialect() == TDbDialect::SQLite) {
         bool hasSequence = false;
-        if (!s.exec("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_sequence'", {}, error,
-                    [&](const QSqlQuery& q) { hasSequence = q.value(0).toInt() > 0; }))
+        if (!s.exec("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_sequence'",
+                    {}, error, [&](const QSqlQuery& q) { hasSequence = q.value(0).toInt() > 0; }))
             return false;
         if (!hasSequence)
             return true;
@@ -102,8 +110,8 @@ bool raiseCounter(TDbSession& s, const TTableDef& def, qlonglong oldMark, TDbErr
     if (idField.isEmpty())
         return true;
     qlonglong maxId = 0;
-    if (!s.exec(QStringLiteral("SELECT max(%1) FROM %2").arg(quoteName(idField), quoteName(def.name)), {}, error,
-                [&](const QSqlQuery& q) { maxId = q.value(0).toLongLong(); }))
+    if (!s.exec(QStringLiteral("SELECT max(%1) FROM %2").arg(quoteName(idField), quoteName(def.name)), {},
+                error, [&](const QSqlQuery& q) { maxId = q.value(0).toLongLong(); }))
         return false;
     qlonglong mark = std::max(oldMark, maxId);
     if (mark <= 0)
@@ -128,10 +136,11 @@ bool raiseCounter(TDbSession& s, const TTableDef& def, qlonglong oldMark, TDbErr
 QString storedDefinitionText(TDbSession& s, const QString& tableName, TDbError* error) {
     QString text;
     bool hasInfo = false;
-    QString probe = s.Dialect() == TDbDialect::SQLite
-                        ? QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?")
-                        : QStringLiteral("SELECT count(*) FROM pg_catalog.pg_tables WHERE schemaname = "
-                                         "current_schema() AND tablename = ?");
+    QString probe =
+        s.Dialect() == TDbDialect::SQLite
+            ? QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?")
+            : QStringLiteral("SELECT count(*) FROM pg_catalog.pg_tables WHERE schemaname = "
+                             "current_schema() AND tablename = ?");
     if (!s.exec(probe, {QString::fromLatin1(SchemaInfoTable)}, error,
                 [&](const QSqlQuery& q) { hasInfo = q.value(0).toInt() > 0; }) ||
         !hasInfo)
@@ -208,7 +217,9 @@ bool RestructureTable(TDbSession& s, const QString& tableName, int mode, const F
     QStringList oldFields = s.columnNames(table, &e);
     if (e.isSet() || oldFields.isEmpty()) {
         if (error)
-            *error = e.isSet() ? e : TDbError{DBERR_NOSUCHTABLE, QStringLiteral("Table %1 does not exist.").arg(table)};
+            *error = e.isSet()
+                         ? e
+                         : TDbError{DBERR_NOSUCHTABLE, QStringLiteral("Table %1 does not exist.").arg(table)};
         return false;
     }
 
@@ -273,7 +284,8 @@ bool RestructureTable(TDbSession& s, const QString& tableName, int mode, const F
         if (progress)
             progress(table, 60);
         if (!s.exec(QStringLiteral("DROP TABLE %1").arg(quoteName(table)), {}, error) ||
-            !s.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoteName(temp), quoteName(table)), {}, error) ||
+            !s.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoteName(temp), quoteName(table)), {},
+                    error) ||
             !raiseCounter(s, *def, mark, error) || !createIndexes(s, *def, error))
             return false;
         if (progress)
@@ -299,8 +311,8 @@ bool CreateAllTables(TDbSession& s, bool overwrite, const ProgressCallback& prog
     return true;
 }
 
-bool EvolveAllTables(TDbSession& s, int mode, const TableCheckCallback& table, const FieldNameCallback& fieldName,
-                     const ProgressCallback& progress, TDbError* error) {
+bool EvolveAllTables(TDbSession& s, int mode, const TableCheckCallback& table,
+                     const FieldNameCallback& fieldName, const ProgressCallback& progress, TDbError* error) {
     int position = 0;
     for (const QString& name : registeredTables()) {
         ++position;

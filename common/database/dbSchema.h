@@ -44,19 +44,24 @@ using DifferenceCallback = std::function<void(const QString& table)>;
 
 // Creates the table with the built definition; an existing table is replaced when overwrite is
 // set and is an error otherwise.
-bool CreateTableFromSchema(TDbSession& session, const QString& tableName, bool overwrite, TDbError* error = nullptr);
+bool CreateTableFromSchema(TDbSession& session, const QString& tableName, bool overwrite,
+                           TDbError* error = nullptr);
 // The same for a definition given by the caller (an older form of a table, in tests and tools).
-bool createTableFromDefinition(TDbSession& session, const TTableDef& def, bool overwrite, TDbError* error = nullptr);
+bool createTableFromDefinition(TDbSession& session, const TTableDef& def, bool overwrite,
+                               TDbError* error = nullptr);
 // 0 when the stored definition equals the built one, 1 when the table does not exist, 2 when it
 // exists with another definition; -1 on an engine error.
 int CheckTable(TDbSession& session, const QString& tableName, TDbError* error = nullptr);
 // Changes the stored table to the built definition, keeping its rows. New fields without a source
 // take their defaults; the row counters keep their high-water marks.
-bool RestructureTable(TDbSession& session, const QString& tableName, int mode, const FieldNameCallback& fieldName,
-                      const ProgressCallback& progress, TDbError* error = nullptr);
-bool CreateAllTables(TDbSession& session, bool overwrite, const ProgressCallback& progress, TDbError* error = nullptr);
-bool EvolveAllTables(TDbSession& session, int mode, const TableCheckCallback& table, const FieldNameCallback& fieldName,
-                     const ProgressCallback& progress, TDbError* error = nullptr);
+bool RestructureTable(TDbSession& session, const QString& tableName, int mode,
+                      const FieldNameCallback& fieldName, const ProgressCallback& progress,
+                      TDbError* error = nullptr);
+bool CreateAllTables(TDbSession& session, bool overwrite, const ProgressCallback& progress,
+                     TDbError* error = nullptr);
+bool EvolveAllTables(TDbSession& session, int mode, const TableCheckCallback& table,
+                     const FieldNameCallback& fieldName, const ProgressCallback& progress,
+                     TDbError* error = nullptr);
 // Checks every table, even after a difference; true when all are equal.
 bool VerifyAllTables(TDbSession& session, const TableCallback& table, const DifferenceCallback& difference);
 

@@ -31,7 +31,9 @@ extern "C" int compareTextKeys(void* collator, int n1, const void* s1, int n2, c
     return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
 }
 
-extern "C" void closeCollator(void* collator) { ucol_close(static_cast<UCollator*>(collator)); }
+extern "C" void closeCollator(void* collator) {
+    ucol_close(static_cast<UCollator*>(collator));
+}
 
 UCollator* openTextKeyCollator() {
     UErrorCode status = U_ZERO_ERROR;
@@ -61,7 +63,9 @@ TDbSession::TDbSession() = default;
 TDbSession::TDbSession(std::shared_ptr<const TDbEngine> engine, QString aliasName, QString aliasPath)
     : engine_(std::move(engine)), aliasName_(std::move(aliasName)), aliasPath_(std::move(aliasPath)) {}
 
-TDbSession::~TDbSession() { Close(); }
+TDbSession::~TDbSession() {
+    Close();
+}
 
 void TDbSession::SetEngine(std::shared_ptr<const TDbEngine> engine) {
     Close();
@@ -80,7 +84,9 @@ void TDbSession::SetAliasPath(const QString& path) {
     aliasPath_ = path;
 }
 
-TDbDialect TDbSession::Dialect() const { return engine_ ? engine_->dialect() : TDbDialect::SQLite; }
+TDbDialect TDbSession::Dialect() const {
+    return engine_ ? engine_->dialect() : TDbDialect::SQLite;
+}
 
 bool TDbSession::checkThread(TDbError* error) const {
     if (owner_ == std::this_thread::get_id())
@@ -125,9 +131,9 @@ bool TDbSession::Open(TDbError* error) {
     }
     open_ = true;
     engineLog(QStringLiteral("Session opened: ") + engine_->describe() +
-              (engine_->dialect() == TDbDialect::SQLite ? QStringLiteral(", database ") +
-                                                              engine_->databaseFile(aliasName_, aliasPath_)
-                                                        : QStringLiteral(", database ") + aliasName_));
+              (engine_->dialect() == TDbDialect::SQLite
+                   ? QStringLiteral(", database ") + engine_->databaseFile(aliasName_, aliasPath_)
+                   : QStringLiteral(", database ") + aliasName_));
     return true;
 }
 
@@ -189,7 +195,8 @@ bool TDbSession::openPostgres(TDbError* error) {
             databaseMissing_ = true;
         if (error)
             *error = errorFrom(e);
-        engineLog(QStringLiteral("Session could not be opened: ") + engine_->describe() + ": " + errorFrom(e).text);
+        engineLog(QStringLiteral("Session could not be opened: ") + engine_->describe() + ": " +
+                  errorFrom(e).text);
         return false;
     }
     QSqlQuery q(db);
@@ -202,7 +209,8 @@ bool TDbSession::openPostgres(TDbError* error) {
     q.prepare("SELECT set_config('TimeZone', ?, false)");
     q.addBindValue(QString::fromUtf8(QTimeZone::systemTimeZoneId()));
     if (!q.exec())
-        engineLog(QStringLiteral("The session's time zone could not be set: ") + errorFrom(q.lastError()).text);
+        engineLog(QStringLiteral("The session's time zone could not be set: ") +
+                  errorFrom(q.lastError()).text);
     return true;
 }
 
@@ -233,7 +241,8 @@ QSqlQuery* TDbSession::statement(const QString& sql, TDbError* error) {
     if (!q->prepare(sql)) {
         if (error)
             *error = errorFrom(q->lastError());
-        engineLog(QStringLiteral("Statement could not be prepared: ") + sql + " (" + errorFrom(q->lastError()).text + ")");
+        engineLog(QStringLiteral("Statement could not be prepared: ") + sql + " (" +
+                  errorFrom(q->lastError()).text + ")");
         return nullptr;
     }
     QSqlQuery* raw = q.get();
@@ -241,7 +250,9 @@ QSqlQuery* TDbSession::statement(const QString& sql, TDbError* error) {
     return raw;
 }
 
-void TDbSession::clearStatementCache() { statements_.clear(); }
+void TDbSession::clearStatementCache() {
+    statements_.clear();
+}
 
 bool TDbSession::exec(const QString& sql, const QVariantList& values, TDbError* error,
                       const std::function<void(const QSqlQuery&)>& rows) {
@@ -253,12 +264,28 @@ bool TDbSession::exec(const QString& sql, const QVariantList& values, TDbError* 
         q = statement(sql, error);
         if (!q)
             return false;
+    } else if (values.isEmpty()) {
+        // Statements of structure (which the server cannot prepare) run as they are.
+        QSqlQuery direct(QSqlDatabase::database(connectionName_, false));
+        if (!direct.exec(sql)) {
+            TDbError e = errorFrom(direct.lastError());
+            if (error)
+                *error = e;
+            engineLog(QStringLiteral("Statement failed: ") + sql + " (" + QString::number(e.code) + ": " +
+                      e.text + ")");
+            return false;
+        }
+        if (rows && direct.isSelect())
+            while (direct.next())
+                rows(direct);
+        return true;
     } else {
         once = std::make_unique<QSqlQuery>(QSqlDatabase::database(connectionName_, false));
         if (!once->prepare(sql)) {
             if (error)
                 *error = errorFrom(once->lastError());
-            engineLog(QStringLiteral("Statement failed: ") + sql + " (" + errorFrom(once->lastError()).text + ")");
+            engineLog(QStringLiteral("Statement failed: ") + sql + " (" + errorFrom(once->lastError()).text +
+                      ")");
             return false;
         }
         q = once.get();
@@ -269,7 +296,8 @@ bool TDbSession::exec(const QString& sql, const QVariantList& values, TDbError* 
         TDbError e = errorFrom(q->lastError());
         if (error)
             *error = e;
-        engineLog(QStringLiteral("Statement failed: ") + sql + " (" + QString::number(e.code) + ": " + e.text + ")");
+        engineLog(QStringLiteral("Statement failed: ") + sql + " (" + QString::number(e.code) + ": " +
+                  e.text + ")");
         q->finish();
         return false;
     }
@@ -316,10 +344,12 @@ void TDbSession::rollback() {
 
 QStringList TDbSession::tableNames(TDbError* error) {
     QStringList names;
-    QString sql = Dialect() == TDbDialect::SQLite
-                      ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE ? ESCAPE ?")
-                      : QStringLiteral("SELECT tablename FROM pg_catalog.pg_tables WHERE schemaname = current_schema() "
-                                       "AND tablename NOT LIKE ? ESCAPE ?");
+    QString sql =
+        Dialect() == TDbDialect::SQLite
+            ? QStringLiteral(
+                  "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE ? ESCAPE ?")
+            : QStringLiteral("SELECT tablename FROM pg_catalog.pg_tables WHERE schemaname = current_schema() "
+                             "AND tablename NOT LIKE ? ESCAPE ?");
     exec(sql, {QStringLiteral("sqlite\\_%"), QStringLiteral("\\")}, error,
          [&](const QSqlQuery& q) { names << q.value(0).toString(); });
     names.removeAll(QString::fromLatin1(SchemaInfoTable));
@@ -333,10 +363,11 @@ bool TDbSession::tableExists(const QString& tableName, TDbError* error) {
 
 QStringList TDbSession::columnNames(const QString& tableName, TDbError* error) {
     QStringList names;
-    QString sql = Dialect() == TDbDialect::SQLite
-                      ? QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid")
-                      : QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema = "
-                                       "current_schema() AND table_name = ? ORDER BY ordinal_position");
+    QString sql =
+        Dialect() == TDbDialect::SQLite
+            ? QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid")
+            : QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema = "
+                             "current_schema() AND table_name = ? ORDER BY ordinal_position");
     exec(sql, {tableName}, error, [&](const QSqlQuery& q) { names << q.value(0).toString(); });
     return names;
 }

@@ -25,8 +25,8 @@ namespace database {
 class TDbSession {
 public:
     TDbSession();
-    explicit TDbSession(std::shared_ptr<const TDbEngine> engine, QString aliasName = QStringLiteral("Corvane"),
-                        QString aliasPath = {});
+    explicit TDbSession(std::shared_ptr<const TDbEngine> engine,
+                        QString aliasName = QStringLiteral("Corvane"), QString aliasPath = {});
     ~TDbSession();
     TDbSession(const TDbSession&) = delete;
     TDbSession& operator=(const TDbSession&) = delete;

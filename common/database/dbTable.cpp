@@ -162,7 +162,9 @@ bool TDbTable::Open() {
         return false;
     TDbError e;
     if (!session_->tableExists(tableName_, &e))
-        return e.isSet() ? failWith(e) : fail(DBERR_NOSUCHTABLE, QStringLiteral("Table %1 does not exist.").arg(tableName_));
+        return e.isSet()
+                   ? failWith(e)
+                   : fail(DBERR_NOSUCHTABLE, QStringLiteral("Table %1 does not exist.").arg(tableName_));
     pos_ = -1;
     if (!load(-1))
         return false;
@@ -295,7 +297,8 @@ bool TDbTable::FindKey(const QVariantList& keyValues) {
         bool ok = true;
         QVariant v = normalizeValue(*f, keyValues[i], &ok);
         if (!ok)
-            return fail(DBERR_USAGE, QStringLiteral("%1: the key value for %2 cannot be read.").arg(name_, f->name));
+            return fail(DBERR_USAGE,
+                        QStringLiteral("%1: the key value for %2 cannot be read.").arg(name_, f->name));
         if (v.isNull()) {
             terms << quoteName(f->name) + " IS NULL";
         } else {
@@ -358,16 +361,19 @@ bool TDbTable::Locate(const QString& fieldName, const QVariant& value) {
     bool ok = true;
     QVariant v = normalizeValue(*f, value, &ok);
     if (!ok)
-        return fail(DBERR_USAGE, QStringLiteral("%1: the value for %2 cannot be read.").arg(name_, fieldName));
+        return fail(DBERR_USAGE,
+                    QStringLiteral("%1: the value for %2 cannot be read.").arg(name_, fieldName));
     int id = -1;
-    bool found = v.isNull() ? findRow(quoteName(f->name) + " IS NULL", {}, id)
-                            : findRow(quoteName(f->name) + " = ?", {toDbValue(session_->Dialect(), *f, v)}, id);
+    bool found = v.isNull()
+                     ? findRow(quoteName(f->name) + " IS NULL", {}, id)
+                     : findRow(quoteName(f->name) + " = ?", {toDbValue(session_->Dialect(), *f, v)}, id);
     if (!found || id < 0)
         return false;
     return positionOnId(id);
 }
 
-QVariant TDbTable::Lookup(const QString& keyField, const QVariant& keyValue, const QString& resultField) const {
+QVariant TDbTable::Lookup(const QString& keyField, const QVariant& keyValue,
+                          const QString& resultField) const {
     if (!Active() || !def_)
         return QVariant();
     int key = def_->fieldIndex(keyField);
@@ -422,7 +428,8 @@ QVariant TDbTable::valueOf(const Row& row, int field) const {
             session_->exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
                                .arg(quoteName(def_->fields[field].name), quoteName(tableName_),
                                     quoteName(def_->rowIdField())),
-                           {rowId(row)}, &e, [&](const QSqlQuery& q) { v = fromDbValue(def_->fields[field], q.value(0)); })) {
+                           {rowId(row)}, &e,
+                           [&](const QSqlQuery& q) { v = fromDbValue(def_->fields[field], q.value(0)); })) {
             r.values[field] = v;
             r.loaded[field] = true;
         } else {
@@ -470,12 +477,18 @@ QString TDbTable::AsString(const QString& fieldName) const {
     if (v.isNull())
         return QString();
     switch (v.metaType().id()) {
-    case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case QMetaType::QDate: return platform::DateToStr(AsDateTime(fieldName));
-    case QMetaType::QTime: return platform::TimeToStr(AsDateTime(fieldName));
-    case QMetaType::QDateTime: return platform::DateTimeToStr(AsDateTime(fieldName));
-    case QMetaType::QByteArray: return platform::fromStationText(v.toByteArray());
-    default: return v.toString();
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::QDate:
+        return platform::DateToStr(AsDateTime(fieldName));
+    case QMetaType::QTime:
+        return platform::TimeToStr(AsDateTime(fieldName));
+    case QMetaType::QDateTime:
+        return platform::DateTimeToStr(AsDateTime(fieldName));
+    case QMetaType::QByteArray:
+        return platform::fromStationText(v.toByteArray());
+    default:
+        return v.toString();
     }
 }
 
@@ -490,8 +503,10 @@ platform::TDateTime TDbTable::AsDateTime(const QString& fieldName) const {
         QTime t = v.toTime();
         return platform::EncodeTime(t.hour(), t.minute(), t.second(), t.msec());
     }
-    case QMetaType::QDateTime: return platform::fromQDateTime(v.toDateTime());
-    default: return v.isNull() ? 0.0 : v.toDouble();
+    case QMetaType::QDateTime:
+        return platform::fromQDateTime(v.toDateTime());
+    default:
+        return v.isNull() ? 0.0 : v.toDouble();
     }
 }
 
@@ -500,13 +515,16 @@ bool TDbTable::SetFieldValue(const QString& fieldName, const QVariant& value) {
         return fail(DBERR_USAGE, QStringLiteral("%1: the table is not in edit or insert mode.").arg(name_));
     int i = def_->fieldIndex(fieldName);
     if (i < 0)
-        return fail(DBERR_USAGE, QStringLiteral("%1: field %2 does not exist or cannot be modified.").arg(name_, fieldName));
+        return fail(
+            DBERR_USAGE,
+            QStringLiteral("%1: field %2 does not exist or cannot be modified.").arg(name_, fieldName));
     if (def_->fields[i].type == TFieldType::AutoInc)
         return fail(DBERR_USAGE, QStringLiteral("%1: field %2 is set by the engine.").arg(name_, fieldName));
     bool ok = true;
     QVariant v = normalizeValue(def_->fields[i], value, &ok);
     if (!ok)
-        return fail(DBERR_USAGE, QStringLiteral("%1: the value for %2 cannot be read.").arg(name_, fieldName));
+        return fail(DBERR_USAGE,
+                    QStringLiteral("%1: the value for %2 cannot be read.").arg(name_, fieldName));
     buffer_.values[i] = v;
     buffer_.loaded[i] = true;
     modified_[i] = true;
@@ -581,7 +599,8 @@ bool TDbTable::Post() {
     QString sql;
     if (inserting) {
         if (cols.isEmpty()) {
-            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2").arg(quoteName(tableName_), returning);
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2")
+                      .arg(quoteName(tableName_), returning);
         } else {
             QStringList marks;
             for (int k = 0; k < cols.size(); ++k)
@@ -613,7 +632,8 @@ bool TDbTable::Post() {
         }))
         return failWith(e);
     if (!got)
-        return fail(DBERR_GENERAL, QStringLiteral("%1: the record was deleted by another session.").arg(name_));
+        return fail(DBERR_GENERAL,
+                    QStringLiteral("%1: the record was deleted by another session.").arg(name_));
     // Blobs read on demand that this post wrote are known now.
     for (int i = 0; i < def_->fields.size(); ++i)
         if (!written.loaded[i] && modified_[i]) {
@@ -662,7 +682,8 @@ bool TDbTable::Delete() {
     if (!row)
         return fail(DBERR_USAGE, QStringLiteral("%1: there is no record to delete.").arg(name_));
     TDbError e;
-    if (!session_->exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoteName(tableName_), quoteName(def_->rowIdField())),
+    if (!session_->exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                            .arg(quoteName(tableName_), quoteName(def_->rowIdField())),
                         {rowId(*row)}, &e))
         return failWith(e);
     rows_.erase(rows_.begin() + pos_);

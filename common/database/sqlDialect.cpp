@@ -34,16 +34,26 @@ bool isIntegerType(TFieldType t) {
 QString baseType(TDbDialect dialect, const TFieldDef& f) {
     bool lite = dialect == TDbDialect::SQLite;
     switch (f.type) {
-    case TFieldType::AutoInc: return lite ? "INTEGER" : "integer";
-    case TFieldType::Int8: return lite ? "INTEGER" : "smallint";
-    case TFieldType::Int32: return lite ? "INTEGER" : "integer";
-    case TFieldType::Boolean: return lite ? "INTEGER" : "boolean";
-    case TFieldType::Date: return lite ? "TEXT" : "date";
-    case TFieldType::Time: return lite ? "TEXT" : "time(3) without time zone";
-    case TFieldType::DateTime: return lite ? "TEXT" : "timestamp(3) without time zone";
-    case TFieldType::Blob: return lite ? "BLOB" : "bytea";
-    case TFieldType::BlobMemo: return lite ? "TEXT" : "text";
-    case TFieldType::ByteArray: return lite ? "BLOB" : "bytea";
+    case TFieldType::AutoInc:
+        return lite ? "INTEGER" : "integer";
+    case TFieldType::Int8:
+        return lite ? "INTEGER" : "smallint";
+    case TFieldType::Int32:
+        return lite ? "INTEGER" : "integer";
+    case TFieldType::Boolean:
+        return lite ? "INTEGER" : "boolean";
+    case TFieldType::Date:
+        return lite ? "TEXT" : "date";
+    case TFieldType::Time:
+        return lite ? "TEXT" : "time(3) without time zone";
+    case TFieldType::DateTime:
+        return lite ? "TEXT" : "timestamp(3) without time zone";
+    case TFieldType::Blob:
+        return lite ? "BLOB" : "bytea";
+    case TFieldType::BlobMemo:
+        return lite ? "TEXT" : "text";
+    case TFieldType::ByteArray:
+        return lite ? "BLOB" : "bytea";
     case TFieldType::ShortString:
         return lite ? QStringLiteral("TEXT") : QStringLiteral("varchar(%1)").arg(f.size > 0 ? f.size : 255);
     }
@@ -53,15 +63,21 @@ QString baseType(TDbDialect dialect, const TFieldDef& f) {
 QString nowDefault(TDbDialect dialect, TFieldType type) {
     if (dialect == TDbDialect::SQLite) {
         switch (type) {
-        case TFieldType::Date: return "(date('now','localtime'))";
-        case TFieldType::Time: return "(strftime('%H:%M:%f','now','localtime'))";
-        default: return "(strftime('%Y-%m-%d %H:%M:%f','now','localtime'))";
+        case TFieldType::Date:
+            return "(date('now','localtime'))";
+        case TFieldType::Time:
+            return "(strftime('%H:%M:%f','now','localtime'))";
+        default:
+            return "(strftime('%Y-%m-%d %H:%M:%f','now','localtime'))";
         }
     }
     switch (type) {
-    case TFieldType::Date: return "CURRENT_DATE";
-    case TFieldType::Time: return "LOCALTIME(3)";
-    default: return "LOCALTIMESTAMP(3)";
+    case TFieldType::Date:
+        return "CURRENT_DATE";
+    case TFieldType::Time:
+        return "LOCALTIME(3)";
+    default:
+        return "LOCALTIMESTAMP(3)";
     }
 }
 
@@ -72,7 +88,8 @@ QString constDefault(TDbDialect dialect, const TFieldDef& f) {
         return ok ? QString::number(n) : QString();
     }
     if (f.type == TFieldType::Boolean) {
-        bool on = f.defaultValue.trimmed().compare("True", Qt::CaseInsensitive) == 0 || f.defaultValue.trimmed() == "1";
+        bool on = f.defaultValue.trimmed().compare("True", Qt::CaseInsensitive) == 0 ||
+                  f.defaultValue.trimmed() == "1";
         if (dialect == TDbDialect::SQLite)
             return on ? "1" : "0";
         return on ? "TRUE" : "FALSE";
@@ -82,12 +99,15 @@ QString constDefault(TDbDialect dialect, const TFieldDef& f) {
     return sqlText(f.defaultValue);
 }
 
-QDateTime localDateTime(const QDate& d, const QTime& t) { return QDateTime(d, t, Qt::LocalTime); }
+QDateTime localDateTime(const QDate& d, const QTime& t) {
+    return QDateTime(d, t, Qt::LocalTime);
+}
 
 QDateTime parseDateTime(const QString& text) {
     QString s = text.trimmed();
     s.replace('T', ' ');
-    for (const char* fmt : {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd"}) {
+    for (const char* fmt :
+         {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd"}) {
         QDateTime dt = QDateTime::fromString(s, QLatin1String(fmt));
         if (dt.isValid())
             return localDateTime(dt.date(), dt.time());
@@ -138,12 +158,16 @@ bool isDayCount(const QVariant& v) {
 QMetaType nullType(TFieldType type) {
     switch (type) {
     case TFieldType::Blob:
-    case TFieldType::ByteArray: return QMetaType(QMetaType::QByteArray);
-    case TFieldType::Boolean: return QMetaType(QMetaType::Bool);
+    case TFieldType::ByteArray:
+        return QMetaType(QMetaType::QByteArray);
+    case TFieldType::Boolean:
+        return QMetaType(QMetaType::Bool);
     case TFieldType::AutoInc:
     case TFieldType::Int8:
-    case TFieldType::Int32: return QMetaType(QMetaType::Int);
-    default: return QMetaType(QMetaType::QString);
+    case TFieldType::Int32:
+        return QMetaType(QMetaType::Int);
+    default:
+        return QMetaType(QMetaType::QString);
     }
 }
 
@@ -183,7 +207,9 @@ QString createTableSql(TDbDialect dialect, const TTableDef& def, const QString& 
     return QStringLiteral("CREATE TABLE ") + quoteName(tableName) + " (" + cols.join(", ") + ")";
 }
 
-QString physicalIndexName(const QString& tableName, const QString& indexName) { return tableName + '_' + indexName; }
+QString physicalIndexName(const QString& tableName, const QString& indexName) {
+    return tableName + '_' + indexName;
+}
 
 QStringList createIndexSql(TDbDialect, const TTableDef& def, const QString& tableName) {
     QStringList out;
@@ -198,7 +224,9 @@ QStringList createIndexSql(TDbDialect, const TTableDef& def, const QString& tabl
     return out;
 }
 
-QString castTypeSql(TDbDialect dialect, const TFieldDef& field) { return baseType(dialect, field); }
+QString castTypeSql(TDbDialect dialect, const TFieldDef& field) {
+    return baseType(dialect, field);
+}
 
 QVariant normalizeValue(const TFieldDef& f, const QVariant& v, bool* ok) {
     if (ok)
@@ -225,8 +253,8 @@ QVariant normalizeValue(const TFieldDef& f, const QVariant& v, bool* ok) {
     case TFieldType::Boolean:
         if (v.metaType().id() == QMetaType::QString) {
             QString s = v.toString().trimmed();
-            return QVariant(s.compare("True", Qt::CaseInsensitive) == 0 || s.compare("Yes", Qt::CaseInsensitive) == 0 ||
-                            s == "1");
+            return QVariant(s.compare("True", Qt::CaseInsensitive) == 0 ||
+                            s.compare("Yes", Qt::CaseInsensitive) == 0 || s == "1");
         }
         return QVariant(v.toBool());
     case TFieldType::Date: {
@@ -282,7 +310,8 @@ QVariant normalizeValue(const TFieldDef& f, const QVariant& v, bool* ok) {
         return QVariant(b);
     }
     case TFieldType::BlobMemo: {
-        QString s = v.metaType().id() == QMetaType::QByteArray ? platform::fromStationText(v.toByteArray()) : v.toString();
+        QString s = v.metaType().id() == QMetaType::QByteArray ? platform::fromStationText(v.toByteArray())
+                                                               : v.toString();
         return s.isEmpty() ? QVariant() : QVariant(s);
     }
     case TFieldType::ShortString: {
@@ -303,10 +332,14 @@ QVariant toDbValue(TDbDialect dialect, const TFieldDef& f, const QVariant& value
         if (dialect == TDbDialect::SQLite)
             return QVariant(value.toBool() ? 1 : 0);
         return QVariant(value.toBool());
-    case TFieldType::Date: return QVariant(value.toDate().toString(QLatin1String(DateFormat)));
-    case TFieldType::Time: return QVariant(value.toTime().toString(QLatin1String(TimeFormat)));
-    case TFieldType::DateTime: return QVariant(value.toDateTime().toString(QLatin1String(DateTimeFormat)));
-    default: return value;
+    case TFieldType::Date:
+        return QVariant(value.toDate().toString(QLatin1String(DateFormat)));
+    case TFieldType::Time:
+        return QVariant(value.toTime().toString(QLatin1String(TimeFormat)));
+    case TFieldType::DateTime:
+        return QVariant(value.toDateTime().toString(QLatin1String(DateTimeFormat)));
+    default:
+        return value;
     }
 }
 
@@ -316,7 +349,8 @@ QVariant fromDbValue(const TFieldDef& f, const QVariant& v) {
     switch (f.type) {
     case TFieldType::AutoInc:
     case TFieldType::Int8:
-    case TFieldType::Int32: return QVariant(v.toInt());
+    case TFieldType::Int32:
+        return QVariant(v.toInt());
     case TFieldType::Boolean:
         if (v.metaType().id() == QMetaType::QString) {
             QString s = v.toString();
@@ -344,9 +378,11 @@ QVariant fromDbValue(const TFieldDef& f, const QVariant& v) {
         return dt.isValid() ? QVariant(dt) : QVariant();
     }
     case TFieldType::Blob:
-    case TFieldType::ByteArray: return QVariant(v.toByteArray());
+    case TFieldType::ByteArray:
+        return QVariant(v.toByteArray());
     case TFieldType::BlobMemo:
-    case TFieldType::ShortString: return QVariant(v.toString());
+    case TFieldType::ShortString:
+        return QVariant(v.toString());
     }
     return QVariant();
 }

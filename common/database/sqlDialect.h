@@ -13,10 +13,10 @@ namespace database {
 
 // The collation of text keys in both engines: ICU, locale en-US, secondary strength (case is
 // ignored, accents are not), so that keys, searches and order agree between the engines.
-extern const char* const TextKeyCollation;        // "cv_nocase"
-extern const char* const TextKeyCollationLocale;  // "en-US-u-ks-level2"
+extern const char* const TextKeyCollation;       // "cv_nocase"
+extern const char* const TextKeyCollationLocale; // "en-US-u-ks-level2"
 // The table that keeps each table's stored definition.
-extern const char* const SchemaInfoTable;         // "cvSchemaInfo"
+extern const char* const SchemaInfoTable; // "cvSchemaInfo"
 
 // "\"name\"" for a plain schema name; an empty text for anything else (never reaches SQL).
 QString quoteName(const QString& name);

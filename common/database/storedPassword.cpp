@@ -52,7 +52,8 @@ bool makeKey(const QString& file, QByteArray& key, QString* error) {
     QByteArray temp = path + ".tmp" + QByteArray::number(qint64(getpid()));
     int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
-        setError(error, QStringLiteral("The password key file %1 cannot be made: %2").arg(file, strerror(errno)));
+        setError(error,
+                 QStringLiteral("The password key file %1 cannot be made: %2").arg(file, strerror(errno)));
         return false;
     }
     bool ok = ::write(fd, key.constData(), size_t(key.size())) == key.size() && ::fsync(fd) == 0;
@@ -73,9 +74,12 @@ QString passwordKeyFile(const QString& settingsFileName) {
     return folder + "/Corvane." + currentUserName() + ".key";
 }
 
-bool isProtectedPassword(const QString& stored) { return stored.startsWith(QLatin1String(Mark)); }
+bool isProtectedPassword(const QString& stored) {
+    return stored.startsWith(QLatin1String(Mark));
+}
 
-bool protectPassword(const QString& password, const QString& settingsFileName, QString& stored, QString* error) {
+bool protectPassword(const QString& password, const QString& settingsFileName, QString& stored,
+                     QString* error) {
     if (!sodiumReady()) {
         setError(error, QStringLiteral("The encryption library cannot be started."));
         return false;
@@ -88,15 +92,17 @@ bool protectPassword(const QString& password, const QString& settingsFileName, Q
     QByteArray out(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(), '\0');
     auto* nonce = reinterpret_cast<unsigned char*>(out.data());
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(plain.constData()),
-                          plain.size(), nonce, reinterpret_cast<const unsigned char*>(key.constData()));
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char*>(plain.constData()), plain.size(), nonce,
+                          reinterpret_cast<const unsigned char*>(key.constData()));
     sodium_memzero(key.data(), key.size());
     sodium_memzero(plain.data(), plain.size());
     stored = QLatin1String(Mark) + QString::fromLatin1(out.toBase64());
     return true;
 }
 
-bool unprotectPassword(const QString& stored, const QString& settingsFileName, QString& password, QString* error) {
+bool unprotectPassword(const QString& stored, const QString& settingsFileName, QString& password,
+                       QString* error) {
     if (!isProtectedPassword(stored)) {
         setError(error, QStringLiteral("The stored password is not in the protected form."));
         return false;
@@ -116,12 +122,14 @@ bool unprotectPassword(const QString& stored, const QString& settingsFileName, Q
         return false;
     const auto* nonce = reinterpret_cast<const unsigned char*>(box.constData());
     QByteArray plain(box.size() - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES, '\0');
-    int r = crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), nonce + crypto_secretbox_NONCEBYTES,
+    int r = crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()),
+                                       nonce + crypto_secretbox_NONCEBYTES,
                                        box.size() - crypto_secretbox_NONCEBYTES, nonce,
                                        reinterpret_cast<const unsigned char*>(key.constData()));
     sodium_memzero(key.data(), key.size());
     if (r != 0) {
-        setError(error, QStringLiteral("The stored password cannot be decrypted with the key in %1.").arg(keyFile));
+        setError(error,
+                 QStringLiteral("The stored password cannot be decrypted with the key in %1.").arg(keyFile));
         return false;
     }
     password = QString::fromUtf8(plain);

@@ -60,7 +60,8 @@ TTableDef buildExtDevices() {
     t.addField("DevicePort", T::Int8, 3, D::Const, "0", "COM Port Used by Device");
     t.addField("DeviceName", T::ShortString, 30, D::Empty, {}, "User-defined name of the device", true);
     t.addField("DeviceType", T::Int32, 10, D::Empty, {}, "Type of device, references enumerated type", true);
-    t.addField("Data", T::Blob, 0, D::None, {}, "Device Tree Data that maps out what resources are available");
+    t.addField("Data", T::Blob, 0, D::None, {},
+               "Device Tree Data that maps out what resources are available");
     t.addField("LockOut", T::ByteArray, 32, D::None, {}, "Array of Lock-Out Values in Seconds");
     t.addField("HostWrkStn", T::Int32, 0, D::Const, "0", "ID number of host work station");
     addRecordStamps(t, "Record creation date", "Record edit date", "Person who edited record last");
@@ -139,13 +140,16 @@ struct Registration {
 };
 
 const Registration registry[] = {
-    {"Actions", buildActions}, {"Events", buildEvents}, {"ExtDevices", buildExtDevices}, {"LogData", buildLogData},
-    {"Music", buildMusic},     {"Tasks", buildTasks},   {"WorkStns", buildWorkStns},
+    {"Actions", buildActions},   {"Events", buildEvents}, {"ExtDevices", buildExtDevices},
+    {"LogData", buildLogData},   {"Music", buildMusic},   {"Tasks", buildTasks},
+    {"WorkStns", buildWorkStns},
 };
 
 } // namespace
 
-QString GetSchemaVersion() { return QStringLiteral("6"); }
+QString GetSchemaVersion() {
+    return QStringLiteral("6");
+}
 
 const QStringList& registeredTables() {
     static const QStringList names = [] {

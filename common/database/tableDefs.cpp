@@ -4,17 +4,28 @@ namespace database {
 
 QString fieldTypeName(TFieldType type) {
     switch (type) {
-    case TFieldType::AutoInc: return QStringLiteral("AutoInc");
-    case TFieldType::Int8: return QStringLiteral("Int8");
-    case TFieldType::Int32: return QStringLiteral("Int32");
-    case TFieldType::Boolean: return QStringLiteral("Boolean");
-    case TFieldType::Date: return QStringLiteral("Date");
-    case TFieldType::Time: return QStringLiteral("Time");
-    case TFieldType::DateTime: return QStringLiteral("DateTime");
-    case TFieldType::Blob: return QStringLiteral("Blob");
-    case TFieldType::BlobMemo: return QStringLiteral("BlobMemo");
-    case TFieldType::ByteArray: return QStringLiteral("ByteArray");
-    case TFieldType::ShortString: return QStringLiteral("ShortString");
+    case TFieldType::AutoInc:
+        return QStringLiteral("AutoInc");
+    case TFieldType::Int8:
+        return QStringLiteral("Int8");
+    case TFieldType::Int32:
+        return QStringLiteral("Int32");
+    case TFieldType::Boolean:
+        return QStringLiteral("Boolean");
+    case TFieldType::Date:
+        return QStringLiteral("Date");
+    case TFieldType::Time:
+        return QStringLiteral("Time");
+    case TFieldType::DateTime:
+        return QStringLiteral("DateTime");
+    case TFieldType::Blob:
+        return QStringLiteral("Blob");
+    case TFieldType::BlobMemo:
+        return QStringLiteral("BlobMemo");
+    case TFieldType::ByteArray:
+        return QStringLiteral("ByteArray");
+    case TFieldType::ShortString:
+        return QStringLiteral("ShortString");
     }
     return QString();
 }
@@ -23,17 +34,23 @@ namespace {
 
 QString defaultKindName(TDefaultKind kind) {
     switch (kind) {
-    case TDefaultKind::None: return QStringLiteral("none");
-    case TDefaultKind::Const: return QStringLiteral("const");
-    case TDefaultKind::Now: return QStringLiteral("now");
-    case TDefaultKind::Empty: return QStringLiteral("empty");
+    case TDefaultKind::None:
+        return QStringLiteral("none");
+    case TDefaultKind::Const:
+        return QStringLiteral("const");
+    case TDefaultKind::Now:
+        return QStringLiteral("now");
+    case TDefaultKind::Empty:
+        return QStringLiteral("empty");
     }
     return QString();
 }
 
 // Texts inside the canonical form are written with their length, so that no character of a
 // description can make two different definitions read alike.
-QString counted(const QString& text) { return QString::number(text.size()) + ':' + text; }
+QString counted(const QString& text) {
+    return QString::number(text.size()) + ':' + text;
+}
 
 } // namespace
 
@@ -82,8 +99,9 @@ QString TTableDef::definitionText() const {
     QString text = QStringLiteral("table ") + counted(name) + ' ' + counted(description) + '\n';
     for (const auto& f : fields) {
         text += QStringLiteral("field ") + counted(f.name) + ' ' + fieldTypeName(f.type) + ' ' +
-                QString::number(f.size) + ' ' + defaultKindName(f.defaultKind) + ' ' + counted(f.defaultValue) +
-                ' ' + (f.required ? "required" : "optional") + ' ' + counted(f.description) + '\n';
+                QString::number(f.size) + ' ' + defaultKindName(f.defaultKind) + ' ' +
+                counted(f.defaultValue) + ' ' + (f.required ? "required" : "optional") + ' ' +
+                counted(f.description) + '\n';
     }
     for (const auto& idx : indexes) {
         text += QStringLiteral("index ") + counted(idx.name) + ' ' + counted(idx.description) + ' ' +

@@ -10,8 +10,8 @@
 namespace database {
 
 enum class TFieldType {
-    AutoInc,     // 32-bit counter set by the engine; never reused
-    Int8,        // signed 8-bit
+    AutoInc, // 32-bit counter set by the engine; never reused
+    Int8,    // signed 8-bit
     Int32,
     Boolean,
     Date,
