@@ -55,16 +55,11 @@ int resultOfButton(MsgDlgBtn bit) {
 
 QString dialogCaption(MsgDlgType type) {
     switch (type) {
-    case MsgDlgType::mtWarning:
-        return QStringLiteral("Warning");
-    case MsgDlgType::mtError:
-        return QStringLiteral("Error");
-    case MsgDlgType::mtInformation:
-        return QStringLiteral("Information");
-    case MsgDlgType::mtConfirmation:
-        return QStringLiteral("Confirm");
-    case MsgDlgType::mtCustom:
-        break;
+    case MsgDlgType::mtWarning: return QStringLiteral("Warning");
+    case MsgDlgType::mtError: return QStringLiteral("Error");
+    case MsgDlgType::mtInformation: return QStringLiteral("Information");
+    case MsgDlgType::mtConfirmation: return QStringLiteral("Confirm");
+    case MsgDlgType::mtCustom: break;
     }
     return QCoreApplication::applicationName();
 }
@@ -111,9 +106,7 @@ bool PresetAnswers::load(const QString& fileName) {
     return true;
 }
 
-void PresetAnswers::add(const QString& prefix, const QString& answer) {
-    entries_.emplace_back(prefix, answer);
-}
+void PresetAnswers::add(const QString& prefix, const QString& answer) { entries_.emplace_back(prefix, answer); }
 
 std::optional<QString> PresetAnswers::match(const QString& message) const {
     for (const auto& [prefix, answer] : entries_)
@@ -190,20 +183,15 @@ bool choiceFromPresets(const PresetAnswers& presets, ChoiceRequest& r) {
     if (!preset && !r.prompt.isEmpty())
         preset = presets.match(r.prompt);
     bool chosen = preset && answerChoice(r, *preset);
-    notifyDialogAnswered(key, chosen ? r.items[r.selected] + (r.checked ? "|checked" : "")
-                                     : QStringLiteral("Cancel"));
+    notifyDialogAnswered(key, chosen ? r.items[r.selected] + (r.checked ? "|checked" : "") : QStringLiteral("Cancel"));
     return chosen;
 }
 
 } // namespace
 
-bool DialogService::chooseItem(ChoiceRequest& r) {
-    return choiceFromPresets(presetAnswersFromEnvironment(), r);
-}
+bool DialogService::chooseItem(ChoiceRequest& r) { return choiceFromPresets(presetAnswersFromEnvironment(), r); }
 
-bool HeadlessDialogService::chooseItem(ChoiceRequest& r) {
-    return choiceFromPresets(presets_, r);
-}
+bool HeadlessDialogService::chooseItem(ChoiceRequest& r) { return choiceFromPresets(presets_, r); }
 
 namespace {
 std::mutex serviceMutex;

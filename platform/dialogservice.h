@@ -33,9 +33,9 @@ enum MsgDlgBtn : unsigned {
     mbHelp = 1u << 10,
 };
 using MsgDlgButtons = unsigned;
-constexpr MsgDlgButtons mbYesNo = mbYes | mbNo;                  // 3
-constexpr MsgDlgButtons mbOKOnly = mbOK;                         // 4
-constexpr MsgDlgButtons mbYesNoCancel = mbYes | mbNo | mbCancel; // 11
+constexpr MsgDlgButtons mbYesNo = mbYes | mbNo;                    // 3
+constexpr MsgDlgButtons mbOKOnly = mbOK;                           // 4
+constexpr MsgDlgButtons mbYesNoCancel = mbYes | mbNo | mbCancel;   // 11
 constexpr MsgDlgButtons mbOKCancel = mbOK | mbCancel;
 constexpr MsgDlgButtons mbAbortRetryIgnore = mbAbort | mbRetry | mbIgnore;
 
@@ -79,16 +79,16 @@ struct MessageRequest {
     MsgDlgType type = MsgDlgType::mtInformation;
     MsgDlgButtons buttons = mbOK;
     int helpContext = 0;
-    QObject* owner = nullptr;   // the window to centre over; null: the main window
-    int timeoutMs = 0;          // 0: waits for an answer; else closes itself after this time
-    int timeoutResult = mrNone; // the answer given when the time runs out
+    QObject* owner = nullptr;     // the window to centre over; null: the main window
+    int timeoutMs = 0;            // 0: waits for an answer; else closes itself after this time
+    int timeoutResult = mrNone;   // the answer given when the time runs out
 };
 
 struct InputRequest {
     QString caption;
     QString prompt;
-    int x = -1, y = -1; // both not below 0: the position; else centred over the main window
-    QString value;      // in: shown selected; out: the text on OK
+    int x = -1, y = -1;  // both not below 0: the position; else centred over the main window
+    QString value;       // in: shown selected; out: the text on OK
 };
 
 // A choice from a list, with an optional check box ("Select DB Server"). OK needs a selected

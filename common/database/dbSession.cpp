@@ -217,11 +217,11 @@ bool TDbSession::openPostgres(TDbError* error) {
 void TDbSession::Close() {
     if (!open_ && connectionName_.isEmpty())
         return;
-    statements_.clear();
     bool owner = owner_ == std::this_thread::get_id();
+    if (open_ && owner && inTransaction_)
+        rollback();
+    statements_.clear();
     if (open_ && owner) {
-        if (inTransaction_)
-            rollback();
         QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
         if (db.isValid())
             db.close();
@@ -337,9 +337,9 @@ bool TDbSession::commit(TDbError* error) {
 void TDbSession::rollback() {
     if (!open_ || !inTransaction_ || owner_ != std::this_thread::get_id())
         return;
-    statements_.clear();
     QSqlDatabase::database(connectionName_, false).rollback();
     inTransaction_ = false;
+    statements_.clear();
 }
 
 QStringList TDbSession::tableNames(TDbError* error) {
