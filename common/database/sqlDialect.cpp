@@ -103,7 +103,47 @@ QDateTime localDateTime(const QDate& d, const QTime& t) {
     return QDateTime(d, t, Qt::LocalTime);
 }
 
+// The fixed forms the engines store, read digit by digit: "yyyy-MM-dd", "HH:mm:ss[.zzz]".
+int digits(QStringView s, int from, int count) {
+    int n = 0;
+    for (int i = from; i < from + count; ++i) {
+        char16_t c = s[i].unicode();
+        if (c < '0' || c > '9')
+            return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+QDate fastDate(QStringView s) {
+    if (s.size() < 10 || s[4] != '-' || s[7] != '-')
+        return QDate();
+    int y = digits(s, 0, 4), m = digits(s, 5, 2), d = digits(s, 8, 2);
+    return y < 0 || m < 0 || d < 0 ? QDate() : QDate(y, m, d);
+}
+
+QTime fastTime(QStringView s) {
+    if (s.size() != 8 && s.size() != 12)
+        return QTime();
+    if (s[2] != ':' || s[5] != ':' || (s.size() == 12 && s[8] != '.'))
+        return QTime();
+    int h = digits(s, 0, 2), m = digits(s, 3, 2), sec = digits(s, 6, 2),
+        ms = s.size() == 12 ? digits(s, 9, 3) : 0;
+    return h < 0 || m < 0 || sec < 0 || ms < 0 ? QTime() : QTime(h, m, sec, ms);
+}
+
 QDateTime parseDateTime(const QString& text) {
+    QStringView view(text);
+    if (view.size() >= 19 && (view[10] == ' ' || view[10] == 'T')) {
+        QDate d = fastDate(view.left(10));
+        QTime t = fastTime(view.mid(11));
+        if (d.isValid() && t.isValid())
+            return QDateTime(d, t, Qt::LocalTime);
+    } else if (view.size() == 10) {
+        QDate d = fastDate(view);
+        if (d.isValid())
+            return QDateTime(d, QTime(0, 0), Qt::LocalTime);
+    }
     QString s = text.trimmed();
     s.replace('T', ' ');
     for (const char* fmt :
@@ -125,6 +165,9 @@ QDateTime parseDateTime(const QString& text) {
 }
 
 QTime parseTime(const QString& text) {
+    QTime fast = fastTime(QStringView(text));
+    if (fast.isValid())
+        return fast;
     QString s = text.trimmed();
     for (const char* fmt : {"HH:mm:ss.zzz", "HH:mm:ss", "HH:mm"}) {
         QTime t = QTime::fromString(s, QLatin1String(fmt));
