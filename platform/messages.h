@@ -53,6 +53,10 @@ bool postMessage(QObject* target, unsigned msg, std::unique_ptr<MessageRecord> r
 
 // Messages of the station foundation. Later units add theirs here with their described values.
 namespace msg {
+// The engine's command server to the engine's window: a client's command or a server notice
+// (durnell::TWM_SERIALDATAPKT), and a server error (durnell::TWM_SERIALDATAERR).
+constexpr unsigned WM_DURNELL_SERIALDATAPKT = 0x8190;
+constexpr unsigned WM_DURNELL_SERIALDATAERR = 0x8191;
 // Audio-folder scan: results to the owner window; save requests and the stop to the scanner.
 constexpr unsigned WM_KUBTHREADMSG = WM_USER + 1201;     // 0x8B1
 constexpr unsigned WM_KUBTHREADSAVEMSG = WM_USER + 1202; // 0x8B2
