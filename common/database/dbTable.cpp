@@ -10,6 +10,8 @@
 #include <QSqlQuery>
 #include <QTime>
 
+#include <algorithm>
+
 namespace database {
 
 TDbTable::TDbTable(QString componentName, QString tableName, TDbSession* session)

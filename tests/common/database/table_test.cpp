@@ -4,12 +4,15 @@
 #include "common/database/dbSchema.h"
 #include "common/database/dbTable.h"
 #include "common/database/recordStamps.h"
+#include "common/database/sqlDialect.h"
 #include "dbTestSupport.h"
 #include "platform/clock.h"
 
 #include <QDate>
+#include <QSqlQuery>
 #include <QTime>
 
+#include <ctime>
 #include <thread>
 
 using namespace database;
@@ -101,6 +104,32 @@ TEST_P(TableTest, InsertWithoutValuesTakesTheDefinitionsDefaults) {
     EXPECT_EQ(actions->AsString("ActionName"), "<New>");
     EXPECT_EQ(actions->AsInteger("RelayNo"), -1);
     EXPECT_TRUE(actions->IsNull("ListID"));
+}
+
+TEST_P(TableTest, EngineDefaultsOfNowFollowTheStationsLocalTime) {
+    // A zone far from the server's: the engine's "now" must be this station's wall clock.
+    QByteArray savedTz = qgetenv("TZ");
+    qputenv("TZ", "Pacific/Kiritimati"); // UTC+14
+    tzset();
+    auto local = env->openSession();
+    QDateTime created;
+    QDate day;
+    TDbError e;
+    ASSERT_TRUE(local->exec(
+        "INSERT INTO \"Events\" DEFAULT VALUES RETURNING \"RecCreateDate\", \"EventBegDate\"", {}, &e,
+        [&](const QSqlQuery& q) {
+            created =
+                fromDbValue(*registeredDefinition("Events")->field("RecCreateDate"), q.value(0)).toDateTime();
+            day = fromDbValue(*registeredDefinition("Events")->field("EventBegDate"), q.value(1)).toDate();
+        }))
+        << e.text.toStdString();
+    QDateTime wall = QDateTime::currentDateTime();
+    local.reset();
+    qputenv("TZ", savedTz);
+    tzset();
+    EXPECT_LT(std::abs(created.msecsTo(wall)), 60000)
+        << created.toString(Qt::ISODate).toStdString() << " vs " << wall.toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(day, wall.date());
 }
 
 TEST_P(TableTest, DuplicateKeyIgnoresCaseAndReportsCode9729WithTheInsertKept) {
