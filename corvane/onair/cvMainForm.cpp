@@ -2,6 +2,7 @@
 
 #include "corvane/onair/cvMainForm.h"
 
+#include "common/database/DMNexus.h"
 #include "common/eventlog/pvAppEventLog.h"
 #include "common/formats/pvRibo_AdtRpt_Thread.h"
 #include "common/scan/cvTaskQueue.h"
@@ -334,11 +335,8 @@ void TfrmCVMainForm::StartUpEvent() {
         // 2. The database and the threads that need it.
         if (fDatabaseModuleExists()) {
             pConnectToDB();
-            if (fDatabaseActive()) {
-                pStartExternalControl();
-                pStartSwitcher();
-                pCreateLogSpliceThread();
-            }
+            if (fDatabaseActive())
+                pStartDatabaseThreads();
         } else {
             logLine(QStringLiteral("dmNexus database module not assigned, database is not accessible."));
         }
@@ -404,6 +402,23 @@ void TfrmCVMainForm::StartUpEvent() {
         closePending_ = false;
         QTimer::singleShot(0, this, [this] { close(); });
     }
+}
+
+void TfrmCVMainForm::pStartDatabaseThreads() {
+    // External control.
+    const QString ext = QStringLiteral("ExternalControl");
+    if (ini_.ReadBool(ext, QStringLiteral("Enabled"), false))
+        pStartExternalControl(ini_.ReadInt(ext, QStringLiteral("COMPort"), 1),
+                              ini_.ReadInt(ext, QStringLiteral("BaudRate"), 9600));
+    // The switcher: its device identity goes into the session's switcher record.
+    const int switcher = ini_.ReadInt(QStringLiteral("General"), QStringLiteral("AudioSwitcher"), 0);
+    session_->SwitcherInfo().SwitcherID = switcher;
+    if (switcher < 1)
+        logLine(QStringLiteral("No audio switcher assigned, COM thread not created."));
+    else
+        pStartSwitcher();
+    // The log splice thread.
+    pCreateLogSpliceThread();
 }
 
 void TfrmCVMainForm::pStartFileCheckTrigger() {

@@ -35,6 +35,9 @@ class QAction;
 class QMenu;
 class QTimer;
 
+namespace database {
+class TDMNexus;
+}
 namespace formats {
 class TpvAuditRptThread;
 }
@@ -125,6 +128,8 @@ public:
     bool fOnAirActionsAllowed() const { return tag_ == 0; }
     settings::TIniEditor& Ini() { return ini_; }
     formats::TpvAuditRptThread* AuditThread() const { return auditThread_.get(); }
+    // The database module; null when it could not be made.
+    database::TDMNexus* DMNexus() const { return dmNexus_.get(); }
     scan::TcvTaskQueue* TaskQueue() const { return taskQueue_.get(); }
     std::vector<std::unique_ptr<TCartObj>>& ActiveCarts() { return activeCarts_; }
     // The thread list; null once the close has freed it.
@@ -153,6 +158,7 @@ private:
     int signalAnswer(const QString& question, int answer, const QString& routine) const;
     bool pSaveModifiedLogs();
     void pStartFileCheckTrigger();
+    void pStartDatabaseThreads();
     void pConvertOldSettings();
     void pRestoreSessionSettings();
     QString versionText() const;
@@ -172,6 +178,7 @@ private:
     int defaultHotButtonDeck_ = 0;
     settings::TIniEditor ini_;
     std::unique_ptr<TdmIp> dmIP_;
+    std::unique_ptr<database::TDMNexus> dmNexus_;
     bool saveDisplaySettings_ = true;
     std::unique_ptr<ui::TfrmGenericSplash> splash_;
 
@@ -233,14 +240,14 @@ public:
     void OnWM_KubTHREADMSG(std::unique_ptr<platform::MessageRecord> record);
     void OnWM_DIRWATCHTHREADMSG(std::unique_ptr<platform::MessageRecord> record);
     void OnWM_CV_FCDATA(std::unique_ptr<platform::MessageRecord> record);
-    // The database module.
+    // The database module (cvMainFormDatabase.cpp).
     bool fCreateDatabaseModule();
     bool fDatabaseModuleExists() const;
     bool fDatabaseActive() const;
     void pConnectToDB();
     void pFreeDatabaseModule();
     // Automation, switchers, COM threads, the log splice thread, directives.
-    void pStartExternalControl();
+    void pStartExternalControl(int comPort, int baudRate);
     void pStartSwitcher();
     void pCreateLogSpliceThread();
     void pRunStartUpAction(int actionID, const QString& actionName);

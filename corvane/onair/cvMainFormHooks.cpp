@@ -58,22 +58,10 @@ void TfrmCVMainForm::OnWM_KubTHREADMSG(std::unique_ptr<platform::MessageRecord>)
 void TfrmCVMainForm::OnWM_DIRWATCHTHREADMSG(std::unique_ptr<platform::MessageRecord>) {}
 void TfrmCVMainForm::OnWM_CV_FCDATA(std::unique_ptr<platform::MessageRecord>) {}
 
-// ---- The database module.
-bool TfrmCVMainForm::fCreateDatabaseModule() {
-    return false;
-}
-bool TfrmCVMainForm::fDatabaseModuleExists() const {
-    return false;
-}
-bool TfrmCVMainForm::fDatabaseActive() const {
-    return false;
-}
-void TfrmCVMainForm::pConnectToDB() {}
-void TfrmCVMainForm::pFreeDatabaseModule() {}
-
-// ---- Automation: external control and switcher COM threads, the log splice thread, the
-// start-up action, the event thread, directives and the threads' messages.
-void TfrmCVMainForm::pStartExternalControl() {}
+// ---- Automation: external control and switcher COM threads (the switcher's device looked up in
+// ExtDevices, its relay map, the switcher status window), the log splice thread, the start-up
+// action, the event thread, directives and the threads' messages.
+void TfrmCVMainForm::pStartExternalControl(int, int) {}
 void TfrmCVMainForm::pStartSwitcher() {}
 void TfrmCVMainForm::pCreateLogSpliceThread() {}
 void TfrmCVMainForm::pRunStartUpAction(int, const QString&) {}

@@ -100,7 +100,9 @@ TEST_F(ProgramTest, StartsUpTalksToTheEngineAndClosesOnSigterm) {
                              "Comms Setup complete. [pDoCommsSetup]",
                              "Audit report thread created. [pRunAuditThread]",
                              "Entering StartUpEvent.",
-                             "dmNexus database module not assigned, database is not accessible.",
+                             "Starting database. [pConnectToDB]",
+                             "Connected to local database: Corvane",
+                             "No audio switcher assigned, COM thread not created.",
                              "StartUpEvent: No start-up Action is defined.",
                              "Corvane 2 Session Properties - StartUpEvent",
                              "*----- General Properties -----*",
@@ -175,7 +177,8 @@ TEST_F(ProgramTest, DetailLevelFromSwitchesAndSettings) {
         const bool debug = development || QLatin1String(cases[i].level) == QLatin1String("Debug");
         EXPECT_EQ(stations[i]->logHas("Entering pTerminateAppThreads."), development) << cases[i].args;
         EXPECT_EQ(stations[i]->logHas("Application.Terminated = True. [FormClose]"), development);
-        EXPECT_EQ(stations[i]->logHas("pFileCheckEvent initialized. [StartUpEvent]"), debug) << cases[i].args;
+        EXPECT_EQ(stations[i]->logHas("Database event logging enabled. [pSetupNexusDBLogging]"), debug)
+            << cases[i].args;
     }
 }
 
@@ -344,4 +347,32 @@ TEST_F(ProgramTest, DoesNotStartWhenItCannotKeepASecondInstanceOut) {
     EXPECT_TRUE(corvane.errorText().contains("Error creating shared memory Corvane-"))
         << corvane.errorText().toStdString();
     EXPECT_TRUE(station.logLines().isEmpty());
+}
+
+TEST_F(ProgramTest, RunsOnWithoutADatabaseThatCannotStart) {
+    LinkPeer peer;
+    ASSERT_TRUE(peer.listen());
+    Station station;
+    station.writeIni(iniFor(peer));
+    station.writeAnswers({QStringLiteral("Unable to start database engine = OK")});
+    // A file where the embedded database's folder should be.
+    QFile blocker(station.file(QStringLiteral("Data")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Corvane corvane(station, {QStringLiteral("/DEBUG")});
+    ASSERT_TRUE(waitUntil([&] { return station.logHas("End Corvane 2 Session Properties"); }, StartTimeout));
+    corvane.signal(SIGTERM);
+    ASSERT_TRUE(corvane.finished(30000));
+    EXPECT_EQ(corvane.exitCode(), 0);
+    const InOrder order = linesInOrder(
+        station.appLines(),
+        {"Starting database. [pConnectToDB]",
+         "Dialog: Unable to start database engine Error: Unable to start local database "
+         "engine Answer: OK",
+         "Unable to start database engine. Error: Unable to start local database engine",
+         "StartUpEvent: No start-up Action is defined.", "pFileCheckEvent initialized. [StartUpEvent]",
+         "End Corvane 2 Session Properties", "FormDestroy: Datamodule destroyed."});
+    EXPECT_TRUE(order.ok) << order.missing.toStdString() << "\n"
+                          << station.appLines().join('\n').toStdString();
+    EXPECT_FALSE(station.logHas("No audio switcher assigned, COM thread not created."));
 }
