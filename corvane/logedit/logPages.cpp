@@ -36,7 +36,9 @@ TLogPages::TLogPages(TMainLogs& logs, QWidget* parent)
     for (TLogGridView* g : grids_) {
         g->horizontalHeader()->setDefaultSectionSize(70);
         g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 4);
+        g->setColumnWidth(5, 90);
         g->setColumnWidth(6, 230);
+        g->setColumnWidth(9, 95);
         g->setColumnWidth(11, 150);
         g->setColumnWidth(12, 150);
         logs_.gridModel(g->logModel()->day()).setBaseFont(g->font());
