@@ -39,6 +39,7 @@ void TLogGridModel::setLogFontBold(bool bold) {
 
 void TLogGridModel::endLogChange() {
     invalidateRowCache();
+    activeRecord_ = -1; // the view forgets its current row with the old log
     endResetModel();
 }
 

@@ -67,7 +67,7 @@ bool TLogOpenCommands::pickLog(const QString& caption, TLogPick& pick, QString& 
     return true;
 }
 
-bool TLogOpenCommands::saveModifiedToday() {
+bool TLogOpenCommands::saveModifiedToday(const QString& routine) {
     TLogSession& s = logs_.session();
     if (!s.logModified(TLogDay::Today))
         return true;
@@ -87,7 +87,8 @@ bool TLogOpenCommands::saveModifiedToday() {
     }
     // The edits are not thrown away by a save that did not happen.
     if (!saved)
-        eventlog::pLogEvent(kCorvane, "Modified log not saved; the command ends. [ " + name + " ]",
+        eventlog::pLogEvent(kCorvane,
+                            "Modified log not saved; the command ends. [ " + name + " ] [" + routine + "]",
                             eventlog::llNormal);
     return saved;
 }
@@ -158,7 +159,7 @@ void TLogOpenCommands::pDoOpenLogFile() {
     QString file, code, folder;
     if (!pickLog(QStringLiteral("OPEN LOG - Select Station and Log Date"), pick, file, code, folder))
         return;
-    if (!saveModifiedToday())
+    if (!saveModifiedToday(QStringLiteral("pDoOpenLogFile")))
         return;
 
     if (!exists(file)) {
@@ -248,7 +249,7 @@ void TLogOpenCommands::pDoOpenLogFile() {
 void TLogOpenCommands::MINewLogClick() {
     if (!logs_.window().todayTabShown())
         return;
-    if (!saveModifiedToday())
+    if (!saveModifiedToday(QStringLiteral("MINewLogClick")))
         return;
     TLogPick pick;
     QString file, code, folder;

@@ -37,7 +37,7 @@ private:
     bool pickLog(const QString& caption, TLogPick& pick, QString& fileName, QString& code, QString& folder);
     // Offers to save a modified today's log; false when the command must end (Cancel, or a save
     // that did not happen).
-    bool saveModifiedToday();
+    bool saveModifiedToday(const QString& routine);
     // The session, caption and audit thread take the station of the new today's log.
     void takeStation(const QString& name, const QString& guid, const QString& code, const QString& id,
                      const QString& logFolder);

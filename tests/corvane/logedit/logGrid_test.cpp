@@ -291,6 +291,10 @@ TEST_F(LogGrid, ColoursOfEveryKind) {
     EXPECT_EQ(m.activeRecord(), 9);
     EXPECT_FALSE(colours(9, lcDescription).set);
     EXPECT_FALSE(m.data(m.indexOfRecord(9, lcDescription), Qt::BackgroundRole).isValid());
+    // A new log has no focused row until the operator picks one.
+    loadFixture();
+    EXPECT_EQ(m.activeRecord(), -1);
+    EXPECT_TRUE(colours(9, lcDescription).set);
 }
 
 TEST_F(LogGrid, ATotalOverARedDirectiveBackgroundIsWhite) {
