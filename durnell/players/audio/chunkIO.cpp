@@ -165,6 +165,25 @@ std::int32_t TChunkIO::Read(void* data, std::int32_t bytes) {
         }
         if (pos_ >= size_)
             break;
+        const std::int64_t cap = static_cast<std::int64_t>(buffer_.size());
+        const std::int64_t want = std::min<std::int64_t>(bytes, size_ - pos_) / cap * cap;
+        if (want > 0) {
+            // A large request goes straight into the caller's memory.
+            if (!Flush())
+                return total > 0 ? total : -1;
+            ssize_t n;
+            do
+                n = ::pread(fd_, out + total, static_cast<std::size_t>(want), pos_);
+            while (n < 0 && errno == EINTR);
+            if (n < 0)
+                return total > 0 ? total : -1;
+            if (n == 0)
+                break;
+            pos_ += n;
+            total += static_cast<std::int32_t>(n);
+            bytes -= static_cast<std::int32_t>(n);
+            continue;
+        }
         if (!refill())
             return total > 0 ? total : -1;
         if (bufLen_ == 0)

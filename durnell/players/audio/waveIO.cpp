@@ -441,6 +441,7 @@ int wioReadFileInfo(PWAVEIOCB& pwio, const std::string& name, std::uint32_t form
     std::int64_t endOfData = fileSize;
     bool haveFmt = false, haveData = false, haveFact = false, previousWasData = false;
     MMCKINFO data;
+    std::uint32_t dataHeaderSize = 0;
     std::vector<std::uint8_t> rawFormat;
 
     for (;;) {
@@ -482,6 +483,7 @@ int wioReadFileInfo(PWAVEIOCB& pwio, const std::string& name, std::uint32_t form
             } else {
                 // A data chunk whose header says 0 bytes (a recording that was never finished)
                 // runs to the end of the RIFF chunk.
+                dataHeaderSize = ck.cksize;
                 if (ck.cksize == 0)
                     ck.cksize =
                         static_cast<std::uint32_t>(std::max<std::int64_t>(riffEnd - ck.dwDataOffset, 0));
@@ -519,6 +521,9 @@ int wioReadFileInfo(PWAVEIOCB& pwio, const std::string& name, std::uint32_t form
     if (!usableFormat(f))
         return WIOERR_BADWAVE;
 
+    // The pad byte behind odd data that its header sizes exactly is no sample.
+    if ((dataHeaderSize & 1) && std::int64_t{data.dwDataOffset} + dataHeaderSize + 1 == endOfData)
+        --endOfData;
     const std::int64_t bytes =
         roundDownTo(std::max<std::int64_t>(endOfData - data.dwDataOffset, 0), f->nBlockAlign);
     p->dwSize = static_cast<std::uint32_t>(sizeof(TWAVEIOCB) + p->format.size() - 18);
