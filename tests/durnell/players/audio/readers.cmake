@@ -4,4 +4,7 @@ cv_test(durnell_audio_readers_tests
     waveIO_test.cpp
     riffChunks_test.cpp
     pcmConvert_test.cpp
+    MMWaveFile_test.cpp
+    MMMpeg_test.cpp
+    MMAudioFile_test.cpp
   LIBS durnell_players_audio)
