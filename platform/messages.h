@@ -53,6 +53,20 @@ bool postMessage(QObject* target, unsigned msg, std::unique_ptr<MessageRecord> r
 
 // Messages of the station foundation. Later units add theirs here with their described values.
 namespace msg {
+// The engine's command server to the engine's window: a client's command or a server notice
+// (durnell::TWM_SERIALDATAPKT), and a server error (durnell::TWM_SERIALDATAERR).
+constexpr unsigned WM_DURNELL_SERIALDATAPKT = 0x8190;
+constexpr unsigned WM_DURNELL_SERIALDATAERR = 0x8191;
+// Audio-folder scan: results to the owner window; save requests and the stop to the scanner.
+constexpr unsigned WM_KUBTHREADMSG = WM_USER + 1201;     // 0x8B1
+constexpr unsigned WM_KUBTHREADSAVEMSG = WM_USER + 1202; // 0x8B2
+constexpr unsigned WM_KUBTHREADQUIT = WM_USER + 1203;    // 0x8B3
+// Folder watchers (change notification and polling) to the owner window.
+constexpr unsigned WM_DIRWATCHTHREADMSG = WM_USER + 1301; // 0x915
+// Inventory file copy thread to the owner window.
+constexpr unsigned WM_FCTHREADMSG = WM_USER + 1470; // 0x9BE
+// The audit report thread to its owner window: a played cart finished "ok" (TWM_AuditMsgRec).
+constexpr unsigned WM_AUDITMSG = WM_USER + 1461; // 0x9B5
 } // namespace msg
 
 } // namespace platform

@@ -10,22 +10,31 @@
 //
 // A component of your own (a file reader, a stage) derives from TMMDSPComponent and overrides:
 //   - BufferLoad(header, more): fill or treat header.lpData[0 .. dwBufferLength) and set
-//     dwBytesRecorded; set more = false when the audio ends (the device then plays what is
-//     queued and stops). A head component (a reader) sets its own wave format with
-//     SetPWaveFormat; the links pass it on.
+//     dwBytesRecorded. The puller hands `more` in as false; a source sets it to true while it
+//     has more audio after this buffer and leaves it false at the end (the device then plays
+//     what it holds and stops). Stages in between pass it on. A buffer with 0 bytes and more
+//     true is a miss: the device plays silence for it and asks again. A head component (a
+//     reader) sets its own wave format with SetPWaveFormat; the links pass it on.
 //   - Opened / Closed / Started / Stopped / ...: the device's notifications; call the base.
 //   - PublishesInput / PublishesOutput: whether the component offers that link (a reader offers
 //     only its output); linking checks them.
 //
 // Threads. Links, formats, buffer sizes and notifications change on the main thread, and only
 // while the chain's device is stopped. BufferLoad and BufferReady run on the thread that drives
-// the device (a wave output's own output thread); they must not allocate, lock, log or throw.
-// Values that the main thread changes during a play (gains, enabled flags) are atomics. The
-// event handlers (OnBufferLoad, ...) are set before the chain plays and run on the pulling
-// thread.
+// the device (a wave output's own output thread); they must not allocate, lock or log. Values
+// that the main thread changes during a play (gains, enabled flags) are atomics. The event
+// handlers (OnBufferLoad, ...) are set before the chain plays and run on the pulling thread.
 //
 // Errors: properties that refuse a value raise an EMMError (with the fixed texts below); those
-// calls happen on the main thread, and nothing raised ever leaves a component thread.
+// calls happen on the main thread. A component that fails while it fills a buffer reports
+// through its own error event; anything raised that still reaches the wave output ends the play
+// with the output's error event. Nothing raised ever leaves a component thread.
+//
+// The other units of this folder: waveTypes.h (format and buffer header records),
+// pcmRoutines.h (sample routines), MMSoundComponent.h (device bases and how a device tells its
+// chain), MMDSPInterface.h (pass-through stage, the PCM byte swap of a player), MMRingBuffer.h,
+// MMVolume.h, MMFadeList.h, MMWaveOut.h (the wave output), nullSoundCard.h (the null output
+// and its captures).
 
 #include "durnell/players/audio/waveTypes.h"
 
@@ -107,6 +116,7 @@ public:
     // (the requested one rounded down to whole frames, at least one frame).
     virtual std::uint32_t GetBufferSize() const;
     virtual void SetBufferSize(std::uint32_t bytes);
+    std::uint32_t RequestedBufferSize() const { return requestedSize_; }
 
     // ---- notifications from the chain's device
     virtual bool Initialize() { return true; }
@@ -183,7 +193,8 @@ bool CheckSynchronize(int timeoutMs = 0);
 void SetSynchronizeWakeup(std::function<void()> wakeup);
 
 // A thread owned by a component. Created suspended; Resume starts Execute. It is listed while
-// it exists, so that GlobalSynchronize can find the caller's thread.
+// it exists, so that GlobalSynchronize can find the caller's thread. A derived kind whose
+// Execute uses its own members calls WaitFor in its destructor.
 class TMMDSPThread {
 public:
     explicit TMMDSPThread(TMMDSPComponent* owner);

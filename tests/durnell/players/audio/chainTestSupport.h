@@ -23,7 +23,7 @@ inline std::int16_t testSample(std::int64_t frame, int channel, int seed = 1) {
 }
 
 // The head of a chain: delivers `frames` frames of the test signal, 16-bit, in big-endian
-// byte order when asked (as a Kub PCM reader does), then ends (more = false).
+// byte order when asked (as a Kub PCM reader does), then ends (more stays false).
 class TestSource : public TMMDSPComponent {
 public:
     TestSource(int channels, int rate, std::int64_t frames, bool bigEndian = false, int seed = 1)
@@ -50,8 +50,7 @@ public:
             }
         next_ += n;
         h.dwBytesRecorded = static_cast<std::uint32_t>(n * block);
-        if (next_ >= frames_)
-            more = false;
+        more = next_ < frames_;
     }
     void Started() override {
         TMMDSPComponent::Started();

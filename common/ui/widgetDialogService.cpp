@@ -1,0 +1,46 @@
+#include "common/ui/widgetDialogService.h"
+
+#include "common/ui/messageForm.h"
+
+#include <QApplication>
+#include <QThread>
+#include <QWidget>
+
+namespace ui {
+
+using namespace platform;
+
+WidgetDialogService::WidgetDialogService(PresetAnswers presets) : headless_(std::move(presets)) {}
+
+bool WidgetDialogService::canShowWindows() {
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    return app && QThread::currentThread() == app->thread();
+}
+
+int WidgetDialogService::messageDlg(const MessageRequest& r) {
+    if (headless_.presets().match(r.message) || !canShowWindows())
+        return headless_.messageDlg(r);
+    QWidget* owner = qobject_cast<QWidget*>(r.owner);
+    if (r.timeoutMs > 0)
+        return showTimedMessageDlg(r.message, r.type, r.buttons, r.helpContext, r.timeoutResult, owner,
+                                   r.timeoutMs);
+    if (owner)
+        return showMsgDlgOverForm(r.message, r.type, r.buttons, owner, r.helpContext);
+    return showMsgDlg(r.message, r.type, r.buttons, r.helpContext);
+}
+
+bool WidgetDialogService::inputQuery(InputRequest& r) {
+    const QString key = r.prompt.isEmpty() ? r.caption : r.prompt;
+    const bool preset =
+        headless_.presets().match(key) || (!r.caption.isEmpty() && headless_.presets().match(r.caption));
+    if (preset || !canShowWindows())
+        return headless_.inputQuery(r);
+    return showInputQueryPos(r.caption, r.prompt, r.x, r.y, r.value);
+}
+
+void WidgetDialogService::beep() {
+    if (canShowWindows())
+        QApplication::beep();
+}
+
+} // namespace ui

@@ -1,0 +1,28 @@
+#pragma once
+// The dialog service of the main program: preset answers first (so that tests and an unattended
+// studio never wait), then the program's own message windows. A question asked outside the main
+// thread, or without a widget application, is answered as the headless service answers it.
+//
+// A program installs it once its QApplication exists:
+//     ui::WidgetDialogService service(platform::presetAnswersFromEnvironment());
+//     platform::setDialogService(&service);
+
+#include "platform/dialogservice.h"
+
+namespace ui {
+
+class WidgetDialogService : public platform::DialogService {
+public:
+    explicit WidgetDialogService(platform::PresetAnswers presets = {});
+    int messageDlg(const platform::MessageRequest& request) override;
+    bool inputQuery(platform::InputRequest& request) override;
+    void beep() override;
+    platform::PresetAnswers& presets() { return headless_.presets(); }
+
+private:
+    // Whether a window may be shown here: a widget application and its thread.
+    static bool canShowWindows();
+    platform::HeadlessDialogService headless_;
+};
+
+} // namespace ui

@@ -1,0 +1,313 @@
+// The engine window in this process: its close rule, its server indicator, its settings re-read,
+// its stream menus and its stored position.
+
+#include "common/eventlog/pvLogThread.h"
+#include "durnell/shell/TY2.h"
+#include "durnell/shell/dmSerial.h"
+#include "durnell/shell/engineLog.h"
+#include "durnell/shell/enginePlayers.h"
+#include "durnell/shell/instanceGuard.h"
+#include "platform/files.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+using namespace durnell;
+
+// The leaks inside system libraries that the sanitizer build suppresses (tests/lsan.supp), for a
+// run without LSAN_OPTIONS.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\nleak:libasound\nleak:libicuuc\nleak:libicui18n\n";
+}
+
+namespace {
+
+int freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+class Players : public TNoPlayers {
+public:
+    void StopStream(int stream, int place) override { stops.emplace_back(stream, place); }
+    std::vector<std::pair<int, int>> stops;
+};
+
+class Window : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "window_test";
+        static char* argv[] = {name, nullptr};
+        // The windows are drawn offscreen, also when the test was started without the setting.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (!QApplication::instance())
+            new QApplication(argc, argv);
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(home.isValid());
+        qputenv("DURNELL_HOME", home.path().toLocal8Bit());
+        platform::setProgramHomeVariable("DURNELL_HOME");
+        setEngineLog(&log);
+    }
+    void TearDown() override {
+        window.reset();
+        log.Stop();
+        setEngineLog(nullptr);
+        qunsetenv("DURNELL_HOME");
+        qunsetenv("DURNELL_APTX_LIBRARY");
+    }
+
+    void writeIni(const QByteArray& params, const QByteArray& tcpip = "") {
+        QFile f(home.filePath("Durnell.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Params]\r\n" + params + "[TCPIP]\r\nListenPort=" + QByteArray::number(freePort()) +
+                "\r\nXfrPort=" + QByteArray::number(freePort()) + "\r\n" + tcpip);
+    }
+    // Gives the settings file a stamp later than any seen, as a save would.
+    void touchIni(int secondsAhead) {
+        const QByteArray path = home.filePath("Durnell.ini").toLocal8Bit();
+        utimbuf t{};
+        t.actime = t.modtime = time(nullptr) + secondsAhead;
+        ::utime(path.constData(), &t);
+    }
+    void open(const QStringList& args = {"durnell", "/debug"}) {
+        window = std::make_unique<TY2>(serial, players, log, args);
+    }
+    QStringList logTexts() {
+        window.reset();
+        log.Stop();
+        QStringList out;
+        for (const QString& f : QDir(home.path()).entryList({"*_Durnell_EventLog.dmp"})) {
+            QFile file(home.filePath(f));
+            file.open(QIODevice::ReadOnly);
+            for (QString line : QString::fromUtf8(file.readAll()).split('\n')) {
+                line.remove('\r');
+                if (line.size() > 24)
+                    out << line.mid(24);
+            }
+        }
+        return out;
+    }
+
+    QTemporaryDir home;
+    TEngineLog log;
+    TdmSerial serial;
+    Players players;
+    std::unique_ptr<TY2> window;
+};
+
+TEST_F(Window, TheCloseBoxIsRefusedUntilExit) {
+    writeIni("");
+    open();
+    EXPECT_EQ(window->windowTitle(), "Durnell");
+    window->show();
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->AllowClose());
+    window->Exit2Click();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(window->AllowClose());
+    const QStringList log = logTexts();
+    EXPECT_EQ(log.count(" [ FormClose ] - Not allowing app to close..."), 1);
+    EXPECT_EQ(log.count(" [ FormClose ] - Closing Form..."), 2);
+}
+
+TEST_F(Window, WithoutTheCodecLibraryTheCloseBoxEndsIt) {
+    qputenv("DURNELL_APTX_LIBRARY", home.filePath("missing.so").toLocal8Bit());
+    writeIni("");
+    open();
+    EXPECT_FALSE(window->APTXDecoder());
+    EXPECT_TRUE(window->AllowClose());
+    window->show();
+    EXPECT_TRUE(window->close());
+}
+
+TEST_F(Window, TheMenuOpensAndClosesTheServers) {
+    writeIni("");
+    open();
+    EXPECT_EQ(window->TCPConnectCaption(), "TCP/IP Open");
+    EXPECT_EQ(window->TCPConnectColor(), QColor(0, 255, 0));
+    EXPECT_TRUE(serial.tarnServerActive());
+    EXPECT_TRUE(serial.xfrServerActive());
+    auto* menu = window->findChild<QMenu*>("DurnellMenu");
+    ASSERT_NE(menu, nullptr);
+    QStringList items;
+    for (QAction* a : menu->actions())
+        items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(items, QStringList({"Open TCPIP", "Close TCPIP", "-", "About", "-", "Exit"}));
+    window->findChild<QAction*>("CloseTCPIP1")->trigger();
+    EXPECT_EQ(window->TCPConnectCaption(), "TCP/IP Closed");
+    EXPECT_EQ(window->TCPConnectColor(), QColor(Qt::black));
+    EXPECT_FALSE(serial.tarnServerActive());
+    EXPECT_FALSE(serial.xfrServerActive());
+    window->findChild<QAction*>("OpenTCPIP1")->trigger();
+    EXPECT_EQ(window->TCPConnectCaption(), "TCP/IP Open");
+    EXPECT_TRUE(serial.tarnServerActive());
+    const QStringList log = logTexts();
+    EXPECT_EQ(log.count("[ CreatIPSvr ] - IPSrvr Created OK"), 2);
+    EXPECT_EQ(log.count("[ CloseIP ] - IPSrvr Destroyed"), 2); // the menu, then the window's end
+}
+
+TEST_F(Window, RefusedClientSlotsLeaveTheServersClosed) {
+    writeIni("", "MaxConnections=-1\r\n");
+    open();
+    EXPECT_FALSE(window->ServerSetupOK());
+    EXPECT_FALSE(serial.tarnServerActive());
+    EXPECT_EQ(window->TCPConnectCaption(), "TCPIP Status");
+    EXPECT_TRUE(
+        logTexts().contains("[ FormCreate ] - Unable to set up connections for remote users. Users will be "
+                            "unable to connect to the server."));
+}
+
+TEST_F(Window, StartUpGivesThePlayersTheirSettings) {
+    writeIni("OutPutDevice=0\r\nOutPutDevice3=4\r\nUseWatchDogTimer=FALSE\r\nWatchDogInterval=25\r\n");
+    open();
+    EXPECT_EQ(players.OutputDevice(0, 1), 0);
+    EXPECT_EQ(players.OutputDevice(0, 3), 0);
+    EXPECT_EQ(players.OutputDevice(1, 2), -1);
+    EXPECT_EQ(players.OutputDevice(2, 1), 4);
+    EXPECT_FALSE(players.WatchdogEnabled());
+    EXPECT_EQ(players.WatchdogInterval(), 25);
+    EXPECT_EQ(players.Player1AudioKind(), 2);
+    EXPECT_EQ(log.Writer()->DailyLogMaxDays(), 14);
+}
+
+TEST_F(Window, DaysOfLogFilesOutOfRangeKeepTen) {
+    for (const auto& [setting, days] : {std::pair<QByteArray, int>{"0", 10}, {"30", 30}, {"63", 10}}) {
+        writeIni("AppLogMaxDays=" + setting + "\r\n");
+        open();
+        EXPECT_EQ(log.Writer()->DailyLogMaxDays(), days) << setting.constData();
+        window.reset();
+        log.Stop();
+    }
+}
+
+TEST_F(Window, TheStreamMenusStopOnePlayer) {
+    writeIni("");
+    open();
+    window->findChild<QAction*>("StopStream32")->trigger();
+    window->findChild<QAction*>("StopStream11")->trigger();
+    ASSERT_EQ(players.stops.size(), 2u);
+    EXPECT_EQ(players.stops[0], std::make_pair(2, 2));
+    EXPECT_EQ(players.stops[1], std::make_pair(0, 1));
+    EXPECT_EQ(window->findChild<QMenu*>("Stream3Menu")->actions().at(1)->text(), "StopStream&2");
+}
+
+TEST_F(Window, TheMultiCutStoreFollowsTheSettings) {
+    writeIni("StoreNextToPlay=FALSE\r\n");
+    open();
+    EXPECT_FALSE(window->multiCutStore().Exists());
+    EXPECT_TRUE(window->cleanupTimer().Enabled());
+    EXPECT_EQ(window->cleanupTimer().Interval(), 600000);
+
+    writeIni("StoreNextToPlay=TRUE\r\n");
+    touchIni(10);
+    window->GetSettings();
+    EXPECT_TRUE(window->multiCutStore().Exists());
+    EXPECT_EQ(window->multiCutStore().Capacity(), 10000);
+    EXPECT_EQ(window->cleanupTimer().Interval(), 60000);
+    EXPECT_TRUE(window->cleanupTimer().Enabled());
+
+    // A new audio folder empties the store.
+    window->multiCutStore().addMultiCutCart(MultiCutCart("x", 0, 0, 0));
+    writeIni("StoreNextToPlay=TRUE\r\nTarnAudioDir=/elsewhere\r\n");
+    touchIni(20);
+    window->GetSettings();
+    EXPECT_EQ(window->AudioPath(), "/elsewhere/");
+    EXPECT_EQ(window->multiCutStore().Count(), 0);
+
+    // The same stamp again: nothing is read.
+    window->multiCutStore().addMultiCutCart(MultiCutCart("y", 0, 0, 0));
+    window->GetSettings();
+    EXPECT_EQ(window->multiCutStore().Count(), 1);
+
+    writeIni("StoreNextToPlay=0\r\n");
+    touchIni(30);
+    window->GetSettings();
+    EXPECT_FALSE(window->StoreNextToPlayInEffect());
+    EXPECT_FALSE(window->cleanupTimer().Enabled());
+    EXPECT_EQ(window->multiCutStore().Count(), 0);
+}
+
+TEST_F(Window, TheWatchWaitsFiveSecondsAfterAChange) {
+    writeIni("EnforceCartDates=0\r\n");
+    open();
+    EXPECT_EQ(window->IniTimerInterval(), 1000);
+    window->IniTimerTimer();
+    EXPECT_FALSE(window->ReloadPending());
+    writeIni("EnforceCartDates=1\r\n");
+    touchIni(10);
+    window->IniTimerTimer();
+    EXPECT_TRUE(window->ReloadPending());
+    EXPECT_EQ(window->IniTimerInterval(), 5000);
+    EXPECT_FALSE(window->iniValues().EnforceCartDates);
+    window->IniTimerTimer();
+    EXPECT_FALSE(window->ReloadPending());
+    EXPECT_EQ(window->IniTimerInterval(), 1000);
+    EXPECT_TRUE(window->iniValues().EnforceCartDates);
+    const QStringList log = logTexts();
+    EXPECT_EQ(log.count("IniTimerTimer::Detected_INI_CHANGE : Delaying 5 sec"), 1);
+    EXPECT_EQ(log.count("[ GetSettings ] - Ini_EnforceDates_is_true"), 1);
+}
+
+TEST_F(Window, ServerErrorsAreLogged) {
+    writeIni("");
+    open();
+    serial.pSendMyErrMsg("Error in IP Text Server ReadLine routine: test");
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(logTexts().contains("[ pSendMyErrMsg ] - Error in IP Text Server ReadLine routine: test"));
+}
+
+TEST_F(Window, ThePositionIsKeptBesideTheMainProgramsSettings) {
+    {
+        QFile f(home.filePath("Corvane.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[General]\r\nStationName=WXYZ\r\n[Durnell_MainForm_Settings]\r\nLeft=33\r\nTop=44\r\n");
+    }
+    writeIni("");
+    open();
+    EXPECT_EQ(window->pos(), QPoint(33, 44));
+    window->move(120, 80);
+    window.reset();
+    QFile f(home.filePath("Corvane.ini"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(f.readAll());
+    EXPECT_TRUE(text.contains("StationName=WXYZ"));
+    EXPECT_TRUE(text.contains("Left=120"));
+    EXPECT_TRUE(text.contains("Top=80"));
+}
+
+TEST_F(Window, ASecondStartRaisesTheFirstWindow) {
+    TSingleInstanceGuard first;
+    ASSERT_TRUE(first.Acquire());
+    int raised = 0;
+    QObject::connect(&first, &TSingleInstanceGuard::raiseRequested, [&] { ++raised; });
+    TSingleInstanceGuard second;
+    EXPECT_FALSE(second.Acquire());
+    EXPECT_TRUE(second.NotifyRunning());
+    for (int i = 0; i < 100 && raised == 0; ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(raised, 1);
+    // Another folder is another station: its guard is its own.
+    QTemporaryDir other;
+    qputenv("DURNELL_HOME", other.path().toLocal8Bit());
+    TSingleInstanceGuard elsewhere;
+    EXPECT_TRUE(elsewhere.Acquire());
+    EXPECT_NE(fLocalServerName("TY2"), QString());
+}
+
+} // namespace
