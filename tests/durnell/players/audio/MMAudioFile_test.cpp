@@ -2,6 +2,7 @@
 #include "durnell/players/audio/MMCDAFile.h"
 #include "durnell/players/audio/MMMpeg.h"
 #include "durnell/players/audio/MMWaveFile.h"
+#include "durnell/players/audio/audioReport.h"
 #include "durnell/players/audio/pcmRoutines.h"
 #include "durnell/players/audio/registerAudioFiles.h"
 
@@ -325,4 +326,15 @@ TEST_F(AudioFileTest, MpegThroughTheGeneralComponent) {
     ASSERT_EQ(m.ReadDataBytes(plain.data(), static_cast<std::int32_t>(plain.size())), 20 * 4608);
     ASSERT_EQ(got.size(), plain.size() + 4);
     EXPECT_TRUE(std::equal(plain.begin(), plain.end(), got.begin()));
+}
+
+TEST(AudioReport, LinesEndWithTheRoutineAndGoToTheConnectedHandler) {
+    std::vector<std::string> lines;
+    SetAudioReportHandler([&](const std::string& line) { lines.push_back(line); });
+    AudioReport("Invalid Mpeg Decoder DLL version", "MpegLibraryAvailable");
+    EXPECT_TRUE(RegisterAudioFileReaders()); // the decoder library is usable here: nothing reported
+    SetAudioReportHandler(nullptr);
+    AudioReport("dropped without a handler", "Test");
+    EXPECT_EQ(lines, (std::vector<std::string>{"Invalid Mpeg Decoder DLL version [MpegLibraryAvailable]"}));
+    ClearRegisteredAudioFiles();
 }

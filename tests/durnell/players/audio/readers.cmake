@@ -7,4 +7,5 @@ cv_test(durnell_audio_readers_tests
     MMWaveFile_test.cpp
     MMMpeg_test.cpp
     MMAudioFile_test.cpp
+    readerChain_test.cpp
   LIBS durnell_players_audio)
