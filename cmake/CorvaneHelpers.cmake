@@ -13,6 +13,7 @@ set(CV_TEST_ENV
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
   "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+  "DURNELL_NULL_HOLD=1"
   "CV_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
   "CV_BINARY_DIR=${PROJECT_BINARY_DIR}"
 )
