@@ -236,6 +236,7 @@ void TMessageForm::setTimeOut(int milliseconds, int result) {
         return;
     timer_ = new QTimer(this);
     timer_->setSingleShot(true);
+    timer_->setTimerType(Qt::PreciseTimer);
     timer_->setInterval(milliseconds);
     connect(timer_, &QTimer::timeout, this, [this, result] {
         timer_->stop();
@@ -295,15 +296,19 @@ std::unique_ptr<TMessageForm> CreateMsgDialog(const QString& message, MsgDlgType
     return dlg;
 }
 
+void placeDialogOver(QWidget* dialog, QWidget* owner) {
+    if (owner) {
+        CenterOverForm(owner, dialog);
+        setTransientOwner(dialog, owner);
+    } else {
+        centreOverMainWindow(dialog);
+    }
+}
+
 std::unique_ptr<TMessageForm> CreateMsgDialogOver(const QString& message, MsgDlgType type,
                                                   MsgDlgButtons buttons, QWidget* owner) {
     auto dlg = std::make_unique<TMessageForm>(message, type, buttons);
-    if (owner) {
-        CenterOverForm(owner, dlg.get());
-        setTransientOwner(dlg.get(), owner);
-    } else {
-        centreOverMainWindow(dlg.get());
-    }
+    placeDialogOver(dlg.get(), owner);
     return dlg;
 }
 
