@@ -5,6 +5,7 @@
 // in a section of a settings file ("Cart Masks" of the main settings file). Main thread only.
 
 #include "common/settings/generalDataSet.h"
+#include "common/settings/sectionRecords.h"
 
 #include <QColor>
 #include <QString>
@@ -52,8 +53,5 @@ void pConvertOldMasks(bool append);
 bool fCartMatchesMask(const QString& cart, const QString& mask);
 // Any mask of the list matches, tried in list order; false for an empty list.
 bool fCartMatchesMaskList(const QString& cart, const QStringList& masks);
-
-// The largest count of records read from a settings section; larger counts are cut to it.
-constexpr int maxSectionRecords = 1000;
 
 } // namespace settings
