@@ -96,7 +96,7 @@ QRect screenRect() {
 // Centres a window over a rectangle and keeps it inside the monitor.
 void centreOver(QWidget* w, const QRect& over) {
     QRect mon = monitorRect(monitorIndexOf(over));
-    QPoint p(over.left() + (over.width() - w->width()) / 2, over.top() + (over.height() - w->height()) / 2);
+    QPoint p = centredIn(over, w->size());
     if (mon.isValid()) {
         p.setX(std::max(mon.left(), std::min(p.x(), mon.left() + mon.width() - w->width())));
         p.setY(std::max(mon.top(), std::min(p.y(), mon.top() + mon.height() - w->height())));
