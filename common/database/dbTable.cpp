@@ -193,7 +193,7 @@ void TDbTable::Close() {
 bool TDbTable::Refresh() {
     if (!Active())
         return fail(DBERR_USAGE, QStringLiteral("%1: the table is not open.").arg(name_));
-    if (state_ != TDataSetState::dsBrowse && !Post())
+    if (!postPending())
         return false;
     const Row* row = currentRow();
     bool ok = load(row ? rowId(*row) : -1);
@@ -218,28 +218,36 @@ void TDbTable::notify() {
         listener_();
 }
 
-void TDbTable::First() {
-    if (!Active() || (state_ != TDataSetState::dsBrowse && !Post()))
-        return;
+bool TDbTable::postPending() {
+    return state_ == TDataSetState::dsBrowse || Post();
+}
+
+bool TDbTable::readyToMove() {
+    if (!Active() || !postPending())
+        return false;
     ensureFresh();
+    return true;
+}
+
+void TDbTable::First() {
+    if (!readyToMove())
+        return;
     pos_ = rows_.empty() ? -1 : 0;
     bof_ = true;
     eof_ = rows_.empty();
 }
 
 void TDbTable::Last() {
-    if (!Active() || (state_ != TDataSetState::dsBrowse && !Post()))
+    if (!readyToMove())
         return;
-    ensureFresh();
     pos_ = int(rows_.size()) - 1;
     eof_ = true;
     bof_ = rows_.empty();
 }
 
 void TDbTable::Next() {
-    if (!Active() || (state_ != TDataSetState::dsBrowse && !Post()))
+    if (!readyToMove())
         return;
-    ensureFresh();
     if (pos_ + 1 < int(rows_.size())) {
         ++pos_;
         eof_ = bof_ = false;
@@ -249,9 +257,8 @@ void TDbTable::Next() {
 }
 
 void TDbTable::Prior() {
-    if (!Active() || (state_ != TDataSetState::dsBrowse && !Post()))
+    if (!readyToMove())
         return;
-    ensureFresh();
     if (pos_ > 0) {
         --pos_;
         eof_ = bof_ = false;
@@ -286,7 +293,7 @@ bool TDbTable::FindKey(const QVariantList& keyValues) {
     error_.clear();
     if (!Active())
         return fail(DBERR_USAGE, QStringLiteral("%1: the table is not open.").arg(name_));
-    if (state_ != TDataSetState::dsBrowse && !Post())
+    if (!postPending())
         return false;
     QList<QString> fields = orderFields();
     int n = std::min(int(keyValues.size()), int(fields.size()));
@@ -318,7 +325,7 @@ bool TDbTable::FindNearest(const QVariantList& keyValues) {
     error_.clear();
     if (!Active())
         return fail(DBERR_USAGE, QStringLiteral("%1: the table is not open.").arg(name_));
-    if (state_ != TDataSetState::dsBrowse && !Post())
+    if (!postPending())
         return false;
     QList<QString> fields = orderFields();
     QStringList cols, marks;
@@ -358,7 +365,7 @@ bool TDbTable::Locate(const QString& fieldName, const QVariant& value) {
     const TFieldDef* f = def_->field(fieldName);
     if (!f)
         return fail(DBERR_USAGE, QStringLiteral("%1: field %2 does not exist.").arg(name_, fieldName));
-    if (state_ != TDataSetState::dsBrowse && !Post())
+    if (!postPending())
         return false;
     bool ok = true;
     QVariant v = normalizeValue(*f, value, &ok);
@@ -542,7 +549,7 @@ bool TDbTable::Insert() {
     error_.clear();
     if (!Active())
         return fail(DBERR_USAGE, QStringLiteral("%1: the table is not open.").arg(name_));
-    if (state_ != TDataSetState::dsBrowse && !Post())
+    if (!postPending())
         return false;
     buffer_.values.fill(QVariant(), def_->fields.size());
     buffer_.loaded.fill(true, def_->fields.size());

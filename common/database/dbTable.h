@@ -137,6 +137,10 @@ private:
     QList<QString> orderFields() const;
     bool load(int keepId);
     bool ensureFresh();
+    // Posts a pending insert or edit; true when the table is browsing afterwards.
+    bool postPending();
+    // Before a move: the table is open, nothing is pending and the rows are fresh.
+    bool readyToMove();
     Row rowFromQuery(const QSqlQuery& q) const;
     int rowId(const Row& row) const;
     bool positionOnId(int id);
