@@ -51,13 +51,6 @@ void freeCategoriesDataSet() {
     categories.reset();
 }
 
-int colorToInt(const QColor& c) {
-    return c.red() | (c.green() << 8) | (c.blue() << 16);
-}
-QColor intToColor(int v) {
-    return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
-}
-
 QString toCommaText(const QStringList& items) {
     QStringList out;
     for (const QString& s : items) {

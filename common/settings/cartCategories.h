@@ -6,6 +6,7 @@
 
 #include "common/settings/generalDataSet.h"
 #include "common/settings/sectionRecords.h"
+#include "common/settings/settingsFiles.h"
 
 #include <QColor>
 #include <QString>
@@ -20,11 +21,6 @@ enum : int { catName = 0, catTextColor = 1, catBackColor = 2, catMasks = 3 };
 TGeneralDataSet* CategoriesDataSet();
 TGeneralDataSet& createCategoriesDataSet();
 void freeCategoriesDataSet();
-
-// Colours as the records keep them: the classic integer form, red in the low byte, then green,
-// then blue.
-int colorToInt(const QColor& color);
-QColor intToColor(int value);
 
 // Comma text of a string list: items joined by ",", quoted with '"' when they are empty or hold a
 // blank, a control character, '"' or ","; read back the same way (unquoted blanks also separate).
