@@ -260,12 +260,7 @@ void notifyDialogAnswered(const QString& message, const QString& answer) {
 }
 
 int MessageDlg(const QString& message, MsgDlgType type, MsgDlgButtons buttons, int helpContext) {
-    MessageRequest r;
-    r.message = message;
-    r.type = type;
-    r.buttons = buttons;
-    r.helpContext = helpContext;
-    return dialogs().messageDlg(r);
+    return TimedMessageDlg(message, type, buttons, helpContext, mrNone, nullptr, 0);
 }
 
 int TimedMessageDlg(const QString& message, MsgDlgType type, MsgDlgButtons buttons, int helpContext,

@@ -314,13 +314,7 @@ std::unique_ptr<TMessageForm> CreateMsgDialogOver(const QString& message, MsgDlg
 
 int MsgDlgOverForm(const QString& message, MsgDlgType type, MsgDlgButtons buttons, QWidget* owner,
                    int helpContext) {
-    MessageRequest r;
-    r.message = message;
-    r.type = type;
-    r.buttons = buttons;
-    r.helpContext = helpContext;
-    r.owner = owner;
-    return dialogs().messageDlg(r);
+    return TimedMessageDlg(message, type, buttons, helpContext, mrNone, owner, 0);
 }
 
 int MsgDlg(const QString& message, MsgDlgType type, MsgDlgButtons buttons, int helpContext) {
