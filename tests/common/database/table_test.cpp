@@ -44,17 +44,15 @@ bool addAction(TDbTable& t, const QString& name, int relay = -1) {
 
 } // namespace
 
-class TableTest : public ::testing::TestWithParam<TDbDialect> {
+class TableTest : public DialectTest {
 protected:
     void SetUp() override {
-        env = std::make_unique<DialectEnv>(GetParam());
-        DB_REQUIRE(*env);
-        session = env->openSession();
+        DialectTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         TDbError e;
         ASSERT_TRUE(CreateAllTables(*session, false, {}, &e)) << e.text.toStdString();
     }
-    std::unique_ptr<DialectEnv> env;
-    std::unique_ptr<TDbSession> session;
 };
 
 TEST_P(TableTest, InsertStampsCreateEditAndUserEditStampsOnlyEditAndUser) {
