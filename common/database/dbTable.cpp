@@ -42,6 +42,10 @@ bool TDbTable::failWith(const TDbError& e) const {
     return false;
 }
 
+bool TDbTable::requireOpen() const {
+    return Active() || fail(DBERR_USAGE, QStringLiteral("%1: the table is not open.").arg(name_));
+}
+
 bool TDbTable::ready() const {
     if (!def_)
         return fail(DBERR_USAGE, QStringLiteral("Table %1 is not part of the schema.").arg(tableName_));
@@ -191,9 +195,7 @@ void TDbTable::Close() {
 }
 
 bool TDbTable::Refresh() {
-    if (!Active())
-        return fail(DBERR_USAGE, QStringLiteral("%1: the table is not open.").arg(name_));
-    if (!postPending())
+    if (!requireOpen() || !postPending())
         return false;
     const Row* row = currentRow();
     bool ok = load(row ? rowId(*row) : -1);
@@ -291,9 +293,7 @@ bool TDbTable::findRow(const QString& where, const QVariantList& values, int& id
 
 bool TDbTable::FindKey(const QVariantList& keyValues) {
     error_.clear();
-    if (!Active())
-        return fail(DBERR_USAGE, QStringLiteral("%1: the table is not open.").arg(name_));
-    if (!postPending())
+    if (!requireOpen() || !postPending())
         return false;
     QList<QString> fields = orderFields();
     int n = std::min(int(keyValues.size()), int(fields.size()));
@@ -323,9 +323,7 @@ bool TDbTable::FindKey(const QVariantList& keyValues) {
 
 bool TDbTable::FindNearest(const QVariantList& keyValues) {
     error_.clear();
-    if (!Active())
-        return fail(DBERR_USAGE, QStringLiteral("%1: the table is not open.").arg(name_));
-    if (!postPending())
+    if (!requireOpen() || !postPending())
         return false;
     QList<QString> fields = orderFields();
     QStringList cols, marks;
@@ -360,8 +358,8 @@ bool TDbTable::FindNearest(const QVariantList& keyValues) {
 
 bool TDbTable::Locate(const QString& fieldName, const QVariant& value) {
     error_.clear();
-    if (!Active())
-        return fail(DBERR_USAGE, QStringLiteral("%1: the table is not open.").arg(name_));
+    if (!requireOpen())
+        return false;
     const TFieldDef* f = def_->field(fieldName);
     if (!f)
         return fail(DBERR_USAGE, QStringLiteral("%1: field %2 does not exist.").arg(name_, fieldName));
@@ -547,9 +545,7 @@ bool TDbTable::FieldModified(const QString& fieldName) const {
 
 bool TDbTable::Insert() {
     error_.clear();
-    if (!Active())
-        return fail(DBERR_USAGE, QStringLiteral("%1: the table is not open.").arg(name_));
-    if (!postPending())
+    if (!requireOpen() || !postPending())
         return false;
     buffer_.values.fill(QVariant(), def_->fields.size());
     buffer_.loaded.fill(true, def_->fields.size());
@@ -564,8 +560,8 @@ bool TDbTable::Insert() {
 
 bool TDbTable::Edit() {
     error_.clear();
-    if (!Active())
-        return fail(DBERR_USAGE, QStringLiteral("%1: the table is not open.").arg(name_));
+    if (!requireOpen())
+        return false;
     if (state_ == TDataSetState::dsEdit)
         return true;
     if (state_ == TDataSetState::dsInsert && !Post())
@@ -678,8 +674,8 @@ bool TDbTable::Post() {
 
 bool TDbTable::Delete() {
     error_.clear();
-    if (!Active())
-        return fail(DBERR_USAGE, QStringLiteral("%1: the table is not open.").arg(name_));
+    if (!requireOpen())
+        return false;
     if (state_ == TDataSetState::dsInsert) {
         Cancel();
         return true;

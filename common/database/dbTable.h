@@ -131,6 +131,8 @@ private:
     bool fail(int code, const QString& text) const;
     bool failWith(const TDbError& e) const;
     bool ready() const;
+    // The table is open; else the usage error "<name>: the table is not open.".
+    bool requireOpen() const;
     QStringList selectColumns() const;
     QList<int> selectFields() const;
     QString orderSql() const;

@@ -84,6 +84,31 @@ TEST_P(TableTest, InsertStampsCreateEditAndUserEditStampsOnlyEditAndUser) {
     EXPECT_EQ(t->AsString("TaskInfo"), "Every hour");
 }
 
+TEST_P(TableTest, AClosedTableRefusesEveryOperationAndSaysWhy) {
+    TDbTable closed("tblActions", "Actions", session.get());
+    const struct {
+        const char* what;
+        std::function<bool()> run;
+    } cases[] = {
+        {"Refresh", [&] { return closed.Refresh(); }},
+        {"FindKey", [&] { return closed.FindKey({1}); }},
+        {"FindNearest", [&] { return closed.FindNearest({1}); }},
+        {"Locate", [&] { return closed.Locate("ActionName", "x"); }},
+        {"Insert", [&] { return closed.Insert(); }},
+        {"Edit", [&] { return closed.Edit(); }},
+        {"Delete", [&] { return closed.Delete(); }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(c.run()) << c.what;
+        EXPECT_EQ(closed.LastError().code, DBERR_USAGE) << c.what;
+        EXPECT_EQ(closed.LastError().text, "tblActions: the table is not open.") << c.what;
+    }
+    // Moves on a closed table do nothing.
+    closed.First();
+    closed.Next();
+    EXPECT_TRUE(closed.Eof());
+}
+
 TEST_P(TableTest, InsertWithoutValuesTakesTheDefinitionsDefaults) {
     auto events = openTable(*session, "Events", "TimeIdx");
     ASSERT_TRUE(events->Insert());
