@@ -152,6 +152,47 @@ bool HeadlessDialogService::inputQuery(InputRequest& r) {
     return true;
 }
 
+bool answerChoice(ChoiceRequest& r, const QString& answer) {
+    QString a = answer.trimmed();
+    bool check = false;
+    int bar = a.lastIndexOf('|');
+    if (bar >= 0) {
+        check = a.mid(bar + 1).trimmed().compare("checked", Qt::CaseInsensitive) == 0;
+        a = a.left(bar).trimmed();
+    }
+    int chosen = -1;
+    for (int i = 0; i < r.items.size() && chosen < 0; ++i)
+        if (r.items[i].compare(a, Qt::CaseInsensitive) == 0)
+            chosen = i;
+    bool ok = false;
+    int n = a.toInt(&ok);
+    if (chosen < 0 && ok && n >= 1 && n <= r.items.size())
+        chosen = n - 1;
+    if (chosen < 0)
+        return false;
+    r.selected = chosen;
+    r.checked = r.checkText.isEmpty() ? false : check;
+    return true;
+}
+
+namespace {
+
+bool choiceFromPresets(const PresetAnswers& presets, ChoiceRequest& r) {
+    QString key = r.caption.isEmpty() ? r.prompt : r.caption;
+    auto preset = presets.match(key);
+    if (!preset && !r.prompt.isEmpty())
+        preset = presets.match(r.prompt);
+    bool chosen = preset && answerChoice(r, *preset);
+    notifyDialogAnswered(key, chosen ? r.items[r.selected] + (r.checked ? "|checked" : "") : QStringLiteral("Cancel"));
+    return chosen;
+}
+
+} // namespace
+
+bool DialogService::chooseItem(ChoiceRequest& r) { return choiceFromPresets(presetAnswersFromEnvironment(), r); }
+
+bool HeadlessDialogService::chooseItem(ChoiceRequest& r) { return choiceFromPresets(presets_, r); }
+
 namespace {
 std::mutex serviceMutex;
 DialogService* installedService = nullptr;

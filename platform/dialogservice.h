@@ -91,6 +91,26 @@ struct InputRequest {
     QString value;       // in: shown selected; out: the text on OK
 };
 
+// A choice from a list, with an optional check box ("Select DB Server"). OK needs a selected
+// item (else emptySelectionText is shown as information and the list stays open); a double click
+// on an item is OK. With a time-out the dialog closes itself as cancelled when it runs out.
+// Preset answers (matched against the caption, then the prompt): the item's text or its number
+// from 1, followed by "|checked" to tick the check box; "Cancel" cancels.
+struct ChoiceRequest {
+    QString caption;
+    QString prompt;
+    QStringList items;
+    int selected = -1;          // in: the preselected item; out: the chosen one
+    QString checkText;          // empty: no check box
+    bool checked = false;       // in: preset; out: the box's state on OK
+    QString emptySelectionText; // shown when OK is pressed without a selection
+    QObject* owner = nullptr;   // the window to centre over; null: the main window
+    int timeoutMs = 0;          // 0: waits for an answer
+};
+// The answer to a choice from a preset answer text; false for "Cancel" or a text that names no
+// item.
+bool answerChoice(ChoiceRequest& request, const QString& answer);
+
 // Preset answers: lines "text prefix = answer"; the first line whose prefix starts the message
 // (without regard to case) gives the answer. Lines starting with ";" or "#" are comments.
 class PresetAnswers {
@@ -110,6 +130,9 @@ public:
     virtual int messageDlg(const MessageRequest& request) = 0;
     virtual bool inputQuery(InputRequest& request) = 0;
     virtual void beep() = 0;
+    // A service without a list window of its own answers from the environment's presets and
+    // otherwise cancels, so that no caller waits for a window that does not exist.
+    virtual bool chooseItem(ChoiceRequest& request);
 };
 
 // Answers without a window: a preset answer when one matches, else the time-out answer of a
@@ -120,6 +143,7 @@ public:
     explicit HeadlessDialogService(PresetAnswers presets = {}) : presets_(std::move(presets)) {}
     int messageDlg(const MessageRequest& request) override;
     bool inputQuery(InputRequest& request) override;
+    bool chooseItem(ChoiceRequest& request) override;
     void beep() override {}
     PresetAnswers& presets() { return presets_; }
 

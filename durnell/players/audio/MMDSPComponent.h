@@ -21,13 +21,20 @@
 //
 // Threads. Links, formats, buffer sizes and notifications change on the main thread, and only
 // while the chain's device is stopped. BufferLoad and BufferReady run on the thread that drives
-// the device (a wave output's own output thread); they must not allocate, lock, log or throw.
-// Values that the main thread changes during a play (gains, enabled flags) are atomics. The
-// event handlers (OnBufferLoad, ...) are set before the chain plays and run on the pulling
-// thread.
+// the device (a wave output's own output thread); they must not allocate, lock or log. Values
+// that the main thread changes during a play (gains, enabled flags) are atomics. The event
+// handlers (OnBufferLoad, ...) are set before the chain plays and run on the pulling thread.
 //
 // Errors: properties that refuse a value raise an EMMError (with the fixed texts below); those
-// calls happen on the main thread, and nothing raised ever leaves a component thread.
+// calls happen on the main thread. A component that fails while it fills a buffer reports
+// through its own error event; anything raised that still reaches the wave output ends the play
+// with the output's error event. Nothing raised ever leaves a component thread.
+//
+// The other units of this folder: waveTypes.h (format and buffer header records),
+// pcmRoutines.h (sample routines), MMSoundComponent.h (device bases and how a device tells its
+// chain), MMDSPInterface.h (pass-through stage, the PCM byte swap of a player), MMRingBuffer.h,
+// MMVolume.h, MMFadeList.h, MMWaveOut.h (the wave output), nullSoundCard.h (the null output
+// and its captures).
 
 #include "durnell/players/audio/waveTypes.h"
 
@@ -186,7 +193,8 @@ bool CheckSynchronize(int timeoutMs = 0);
 void SetSynchronizeWakeup(std::function<void()> wakeup);
 
 // A thread owned by a component. Created suspended; Resume starts Execute. It is listed while
-// it exists, so that GlobalSynchronize can find the caller's thread.
+// it exists, so that GlobalSynchronize can find the caller's thread. A derived kind whose
+// Execute uses its own members calls WaitFor in its destructor.
 class TMMDSPThread {
 public:
     explicit TMMDSPThread(TMMDSPComponent* owner);

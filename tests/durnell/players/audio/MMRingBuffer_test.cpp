@@ -271,7 +271,7 @@ TEST(RingBuffer, ReadAheadDeliversTheInputInOrderAndEnds) {
     ring.SetQueueMode(qmRead);
     ring.SetBufferSize(2048);
     ring.SetInput(&src);
-    int fills = 0;
+    std::atomic<int> fills{0};
     ring.OnFillQueue = [&](TMMDSPComponent*) { ++fills; };
     ring.Opened();
     ring.Started();

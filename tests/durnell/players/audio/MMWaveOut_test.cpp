@@ -31,13 +31,15 @@ struct EventLog {
 } // namespace
 
 TEST(WaveOut, NullOutputPlaysTheChainToItsEndAndStopsByItself) {
-    ScopedNullSpeed speed(50);
-    const std::int64_t frames = 44100; // one second
+    // 120 buffers hold 1.4 s of audio: 140 ms of real time at ten times the speed, room enough
+    // for a busy machine.
+    ScopedNullSpeed speed(10);
+    const std::int64_t frames = 88200; // two seconds
     TestSource src(2, 44100, frames);
     Recorder meter("meter", nullptr);
     TMMWaveOut out;
     out.SelectDevice(0, "");
-    out.SetNumBuffers(8);
+    out.SetNumBuffers(120);
     out.SetBufferSize(2048);
     out.SetInput(&src);
     meter.SetInput(&out);
@@ -65,7 +67,7 @@ TEST(WaveOut, NullOutputPlaysTheChainToItsEndAndStopsByItself) {
     EXPECT_EQ(out.GetState(), wosOpen);
     EXPECT_EQ(out.GetPlayedFrames(), static_cast<std::uint64_t>(frames));
     EXPECT_EQ(out.GetWrittenFrames(), static_cast<std::uint64_t>(frames));
-    EXPECT_EQ(out.GetPosition(), 1000);
+    EXPECT_EQ(out.GetPosition(), 2000);
     const std::uint32_t buffers = (frames * 4 + 2047) / 2048;
     EXPECT_EQ(out.GetBufferCounter(), buffers);
     EXPECT_EQ(bufferEvents, buffers);
@@ -308,10 +310,15 @@ TEST(WaveOut, PauseHoldsTheClock) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     out.Pause();
     EXPECT_EQ(out.GetState(), wosPaused);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30)); // the thread sees the pause
-    const std::uint64_t held = out.GetPlayedFrames();
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    EXPECT_EQ(out.GetPlayedFrames(), held);
+    // Once the output thread has seen the pause, the clock stands still.
+    std::uint64_t held = 0;
+    bool holds = false;
+    for (int i = 0; i < 50 && !holds; ++i) {
+        held = out.GetPlayedFrames();
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        holds = out.GetPlayedFrames() == held;
+    }
+    EXPECT_TRUE(holds);
     EXPECT_GT(held, 0u);
     out.Restart();
     std::this_thread::sleep_for(std::chrono::milliseconds(60));

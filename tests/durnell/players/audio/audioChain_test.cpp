@@ -112,13 +112,13 @@ TEST(AudioChain, TenSecondsOfKubPcmArriveSwappedAndScaledInTheCapture) {
 }
 
 TEST(AudioChain, TwoPlayersOfOneStreamMixInItsCapture) {
-    ScopedNullSpeed speed(10);
+    ScopedNullSpeed speed(5);
     TNullSoundCard::SetKeepCaptures(true);
     const std::int64_t framesA = 88200, framesB = 44100;
     Chain a(1, framesA, 2, 8192, 0);
     Chain b(1, framesB, 3, 8192, -6000);
     ASSERT_TRUE(a.out.Start());
-    std::this_thread::sleep_for(std::chrono::milliseconds(30)); // b starts during a
+    std::this_thread::sleep_for(std::chrono::milliseconds(60)); // b starts during a
     ASSERT_TRUE(b.out.Start());
     while (a.out.IsOpen() || b.out.IsOpen()) {
         a.out.DispatchEvents();

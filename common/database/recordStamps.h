@@ -1,0 +1,17 @@
+#pragma once
+// The record stamps that every table receives on posting: RecCreateDate and RecEditDate on a new
+// record, RecEditDate on an edited one, and RecEditBy with the name of the user logged on.
+
+#include <QString>
+
+namespace database {
+
+class TDbTable;
+
+// The login name of the user running the program (the password database's entry, else $USER).
+QString currentUserName();
+
+// The BeforePost handler of every table component.
+void stampRecord(TDbTable& table);
+
+} // namespace database
