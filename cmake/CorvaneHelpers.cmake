@@ -13,14 +13,20 @@ set(CV_TEST_ENV
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
   "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+  "DURNELL_NULL_HOLD=1"
   "CV_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
   "CV_BINARY_DIR=${PROJECT_BINARY_DIR}"
 )
 
-# cv_test(name SOURCES ... LIBS ... [TIMEOUT s]): one GoogleTest program, its cases discovered
-# by CTest when the tests run.
+# cv_test(name SOURCES ... LIBS ... [TIMEOUT s] [SERIAL]): one GoogleTest program, its cases
+# discovered by CTest when the tests run. SERIAL cases run alone (they use the machine's default
+# ports, which any other test's program could reach).
 function(cv_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  set(serial_props "")
+  if(ARG_SERIAL)
+    set(serial_props RUN_SERIAL TRUE)
+  endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -33,7 +39,7 @@ function(cv_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} ${serial_props})
 endfunction()
 
 # cv_bench(name SOURCES ... LIBS ...): a benchmark program; built by CI, never run by it.

@@ -67,6 +67,26 @@ constexpr unsigned WM_DIRWATCHTHREADMSG = WM_USER + 1301; // 0x915
 constexpr unsigned WM_FCTHREADMSG = WM_USER + 1470; // 0x9BE
 // The audit report thread to its owner window: a played cart finished "ok" (TWM_AuditMsgRec).
 constexpr unsigned WM_AUDITMSG = WM_USER + 1461; // 0x9B5
+// The main program's window messages. The engine link to the main window: a received line or a
+// link event, and a link error.
+constexpr unsigned WM_SERIALDATAPKT = WM_USER + 1350; // 0x946
+constexpr unsigned WM_SERIALDATAERR = WM_USER + 1351; // 0x947
+// Switcher and external-control COM threads to the main window; the main window's stop request
+// to a COM thread.
+constexpr unsigned WM_COMTHREADMSG = WM_USER + 1401;  // 0x979
+constexpr unsigned WM_COMTHREADQUIT = WM_USER + 1402; // 0x97A
+// Action threads, the event thread and the log splice thread to the main window.
+constexpr unsigned WM_CV_ACTIONDATA = WM_USER + 1420; // 0x98C
+constexpr unsigned WM_CV_EVENTDATA = WM_USER + 1430;  // 0x996
+constexpr unsigned WM_CV_LSDATA = WM_USER + 1440;     // 0x9A0
+// The switcher and automation settings changed: read them again (no record).
+constexpr unsigned WM_CV_AUTOSETUP = WM_USER + 1450; // 0x9AA
+// A parameter text from another process (the copy-data block).
+constexpr unsigned WM_COPYDATA = 0x004A;
+// A second start asks the running main program to come to the front (no record).
+constexpr unsigned WM_CV_ACTIVATE = WM_USER + 101; // 0x465
+// A window's start-up step, posted to itself at its first showing (no record).
+constexpr unsigned WM_CV_STARTUP = WM_APP + 10; // 0x800A
 } // namespace msg
 
 } // namespace platform

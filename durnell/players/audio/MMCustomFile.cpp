@@ -162,7 +162,8 @@ std::string fileExtension(const std::string& path) {
 bool extensionInList(const std::string& extension, const std::string& patterns) {
     if (extension.empty())
         return false;
-    const std::string want = "*" + upper(extension);
+    std::string want = upper(extension);
+    want.insert(want.begin(), '*');
     for (const std::string& p : split(patterns, ';'))
         if (upper(p) == want)
             return true;

@@ -48,8 +48,10 @@ mpg123_ssize_t readSource(void* handle, void* buffer, size_t bytes) {
         do
             got = ::pread(s->fd, buffer, n, at);
         while (got < 0 && errno == EINTR);
-        if (got < 0)
+        if (got < 0) {
+            s->failed = true;
             return -1;
+        }
     }
     if (s->decrypt && got > 0)
         s->decrypt(s->user, static_cast<std::uint8_t*>(buffer), static_cast<std::int32_t>(got), at);
@@ -329,6 +331,7 @@ int TMpegDecoder::OpenFile() {
         mpg123_scan(mh_);
     open_ = true;
     done_ = false;
+    pendingError_ = 0;
     abort_.store(false, std::memory_order_release);
     outSamples_ = 0;
     if (pendingFrame_ > 0) {
@@ -370,6 +373,11 @@ void TMpegDecoder::Clear() {
 std::int32_t TMpegDecoder::ReadDataBytes(std::uint8_t* buffer, std::int32_t bytes) {
     if (!open_ || !buffer || bytes <= 0)
         return 0;
+    if (pendingError_) {
+        const int e = pendingError_;
+        pendingError_ = 0;
+        return -e;
+    }
     const std::size_t frame = static_cast<std::size_t>(2 * OutputChannels());
     const std::size_t want = static_cast<std::size_t>(bytes) / frame * frame;
     std::size_t total = 0;
@@ -379,7 +387,16 @@ std::int32_t TMpegDecoder::ReadDataBytes(std::uint8_t* buffer, std::int32_t byte
         size_t got = 0;
         const int r = mpg123_read(mh_, buffer + total, want - total, &got);
         total += got;
-        if (r == MPG123_DONE) {
+        if (r == MPG123_DONE && src_.failed) {
+            // The library ends the stream when its reading fails: that is an error.
+            src_.failed = false;
+            const int e = MPEGERR_LIBRARY + MPG123_ERR_READER;
+            if (total > 0) {
+                pendingError_ = e;
+                break;
+            }
+            return -e;
+        } else if (r == MPG123_DONE) {
             done_ = true;
         } else if (r == MPG123_NEW_FORMAT || r == MPG123_OK) {
             if (got == 0 && r == MPG123_OK)

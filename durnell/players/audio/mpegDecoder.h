@@ -130,6 +130,7 @@ public:
         std::int64_t pos = 0;            // in the window
         TMpegDecryptCallback decrypt = nullptr;
         std::uintptr_t user = 0;
+        bool failed = false; // a read of the file failed
     };
 
 private:
@@ -153,6 +154,7 @@ private:
     TMpegFileInfo info_;
     std::int64_t outSamples_ = 0;
     std::int32_t pendingFrame_ = 0;
+    int pendingError_ = 0;
     TChannelMode channelMode_ = cmBoth;
     std::int32_t trailing_ = 0;
     std::int32_t userStart_ = 0, userLength_ = 0;

@@ -42,6 +42,14 @@ std::atomic<double>& speedSlot() {
 
 std::atomic<bool> keepCaptures{false};
 
+std::atomic<bool>& holdSlot() {
+    static std::atomic<bool> hold{[] {
+        const char* s = std::getenv("DURNELL_NULL_HOLD");
+        return s && std::string(s) == "1";
+    }()};
+    return hold;
+}
+
 std::string captureFolder() {
     const char* dir = std::getenv("DURNELL_CAPTURE_DIR");
     if (!dir || !*dir)
@@ -285,6 +293,7 @@ public:
         format_ = f;
         bufferFrames_ = std::max(bufferFrames, periodFrames);
         framesPerSecond_ = f.nSamplesPerSec * speedSlot().load();
+        holdWhenLate_ = holdSlot().load();
         // Room for two seconds of audio (at least 256 pieces) on the way to the mixer.
         const std::size_t chunkFrames = CaptureChunk::capacity / f.nBlockAlign;
         const std::size_t slots =
@@ -340,9 +349,15 @@ public:
         } else {
             const std::uint64_t clock = clockFrames(now);
             if (clock > written_) {
-                // The device ran dry: what it missed plays as silence, and the time line goes on.
-                ++underruns_;
-                written_ = clock;
+                if (holdWhenLate_) {
+                    // The clock waits for the late output: nothing is missed.
+                    epoch_ += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                        static_cast<double>(clock - written_) / framesPerSecond_));
+                } else {
+                    // The device ran dry: what it missed plays as silence, and the time line goes on.
+                    ++underruns_;
+                    written_ = clock;
+                }
             }
         }
         const std::uint32_t room = static_cast<std::uint32_t>(std::max<std::int64_t>(0, roomNow()));
@@ -438,6 +453,7 @@ private:
     std::uint64_t written_ = 0;
     std::uint64_t played_ = 0;
     std::uint32_t underruns_ = 0;
+    bool holdWhenLate_ = false;
 };
 
 } // namespace
@@ -445,6 +461,14 @@ private:
 void TNullSoundCard::SetSpeed(double factor) {
     if (factor > 0 && std::isfinite(factor))
         speedSlot().store(factor);
+}
+
+void TNullSoundCard::SetHoldWhenLate(bool hold) {
+    holdSlot().store(hold);
+}
+
+bool TNullSoundCard::HoldWhenLate() {
+    return holdSlot().load();
 }
 
 double TNullSoundCard::Speed() {

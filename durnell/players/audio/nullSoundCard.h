@@ -29,6 +29,14 @@ public:
     static void SetSpeed(double factor);
     static double Speed();
 
+    // Whether an output that falls behind its clock waits for its data instead of playing the
+    // gap as silence: its clock holds while it is late, so a capture holds exactly what the
+    // players gave, however busy the machine (tests); lateness is then no underrun. The default
+    // is DURNELL_NULL_HOLD=1 in the environment, else off (the gap plays as silence, as on a
+    // sound card).
+    static void SetHoldWhenLate(bool hold);
+    static bool HoldWhenLate();
+
     // Keeps each stream's last capture in memory (tests), also without a capture folder.
     static void SetKeepCaptures(bool keep);
 

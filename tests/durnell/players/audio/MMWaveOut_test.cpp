@@ -212,6 +212,9 @@ TEST(WaveOut, TheStopHandlerMayCloseTheOutput) {
 
 TEST(WaveOut, UnderrunsAreCountedReportedAndSurvived) {
     ScopedNullSpeed speed(2);
+    // A real device plays the gap as silence (tests otherwise let the null clock wait).
+    const bool hold = TNullSoundCard::HoldWhenLate();
+    TNullSoundCard::SetHoldWhenLate(false);
     // A source that stalls once, longer than the device holds (20 buffers, 116 ms here).
     struct Stalling : TestSource {
         Stalling() : TestSource(2, 44100, 22050) {}
@@ -235,6 +238,7 @@ TEST(WaveOut, UnderrunsAreCountedReportedAndSurvived) {
     EXPECT_EQ(src.delivered(), 22050);        // all of it was still played
     EXPECT_GT(out.GetPlayedFrames(), 22050u); // with a gap of silence in the time line
     out.Close();
+    TNullSoundCard::SetHoldWhenLate(hold);
 }
 
 TEST(WaveOut, MissesPlaySilenceAndTheChainIsAskedAgain) {

@@ -4,4 +4,8 @@ cv_test(durnell_audio_readers_tests
     waveIO_test.cpp
     riffChunks_test.cpp
     pcmConvert_test.cpp
+    MMWaveFile_test.cpp
+    MMMpeg_test.cpp
+    MMAudioFile_test.cpp
+    readerChain_test.cpp
   LIBS durnell_players_audio)

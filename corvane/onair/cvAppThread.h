@@ -1,0 +1,27 @@
+#pragma once
+// A worker thread of the main window as the shut-down stops it: the action threads, the event
+// thread and the log splice thread of the thread list, and the two COM threads (switcher and
+// external control). A COM thread sits in its message loop and stops on its quit message; the
+// others are asked to terminate. Either way the window waits for it before it is freed.
+
+#include <cstdint>
+
+namespace onair {
+
+class TcvAppThread {
+public:
+    virtual ~TcvAppThread() = default;
+    // The thread's identity for the event log.
+    virtual std::uint32_t ThreadID() const = 0;
+    // A COM thread stops on WM_COMTHREADQUIT, not on Terminate().
+    virtual bool IsComThread() const { return false; }
+    // Detaches the callback that tells the window the thread ended, so that no callback reaches
+    // a window that is closing.
+    virtual void RemoveTerminationCallback() = 0;
+    virtual void Terminate() = 0;
+    // Posts the thread WM_COMTHREADQUIT (COM threads).
+    virtual void PostQuit() = 0;
+    virtual void WaitFor() = 0;
+};
+
+} // namespace onair

@@ -1,0 +1,287 @@
+#pragma once
+// TfrmCVMainForm: the main window, which is the program. It owns the session object, the active
+// cart list, the thread list and every worker the main program runs, and it is message driven:
+// the engine link and the worker threads post it messages (platform::postMessage), which
+// customEvent() dispatches on their number.
+//
+// Its life: creation (FormCreate, from the constructor), first showing (FormShow, which ends by
+// posting WM_CV_STARTUP to itself), the start-up message (StartUpEvent), the close question
+// (FormCloseQuery), the close (FormClose: save questions, the engine question, every thread
+// stopped, the link closed) and destruction (FormDestroy, from the destructor; the event log
+// stops last).
+//
+// Operations that belong to other parts of the main program (the on-air control, the logs and
+// the inventory, decks 2 and 3, hot buttons, menus and views, automation, switchers) are called
+// at their place in the life cycle through the hooks declared at the end of this class; their
+// bodies live in cvMainFormHooks.cpp until those parts fill them.
+
+#include "common/settings/iniEditor.h"
+#include "corvane/onair/CartObj.h"
+#include "corvane/onair/CorvaneSessionObj.h"
+#include "corvane/onair/cvAppThread.h"
+#include "corvane/onair/dmIp.h"
+#include "platform/syncevent.h"
+
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QTimer;
+
+namespace database {
+class TDMNexus;
+}
+namespace formats {
+class TpvAuditRptThread;
+}
+namespace scan {
+class TcvTaskQueue;
+}
+namespace ui {
+class TfrmGenericSplash;
+}
+
+namespace onair {
+
+class TOnceOnly;
+
+// The copy-data block another process sends the main window: the sender's parameter count and
+// its text (one parameter, or several each ended by CR LF).
+struct TCopyDataRec : platform::MessageRecord {
+    std::uint32_t dwData = 0;
+    QString Text;
+};
+
+// Splits the block into parameters: a count of 1 is one parameter holding the whole text;
+// otherwise the text's lines, in order. The callback gets each parameter.
+void ProcessParameterMessage(const TCopyDataRec& block,
+                             const std::function<void(const QString&)>& onParameter);
+
+// A text for the event log with every control character shown as "?".
+QString withoutControlChars(const QString& text);
+
+class TfrmCVMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr const char* AppTitle = "Corvane 2";
+    // The classic timer tick the waits count in.
+    static constexpr int TickMs = 55;
+
+    // Runs FormCreate.
+    explicit TfrmCVMainForm(QWidget* parent = nullptr);
+    // Runs FormDestroy (after stopping the threads when the window never closed).
+    ~TfrmCVMainForm() override;
+
+    // ---- life cycle
+    void FormCreate();
+    void FormShow();
+    void StartUpEvent();
+    // True when the window may close.
+    bool FormCloseQuery();
+    // True when the close went through; false when a save question was cancelled or a save failed.
+    bool FormClose();
+    void FormDestroy();
+    void pTerminateAppThreads();
+    void pClose_dmIP();
+    void mnuExitClick();
+
+    // A close asked for by a signal: the close question and the save questions are answered
+    // Yes, the question to close the engine No, and each answer is logged.
+    void pCloseBySignal(int signalNumber);
+
+    // ---- engine link
+    void pDoCommsSetup();
+    bool pRequestHostInfo();
+    void mnuConTCPServerClick();
+    void mnuDisConTCPServerClick();
+
+    // ---- station, audit thread, session report
+    void pSetDefaultStation();
+    void pRunAuditThread();
+    void pShutDownAuditThread();
+    // Destination 0 writes the report to the event log (1, a file, and 2, the viewer, come with
+    // the troubleshooting views).
+    void pOutputSessionProperties(const QString& title, int sections, int destination);
+    // The default station's day log for the date: log folder + "mmddyy" + station code + ".LOG".
+    QString fGetLogFileName(platform::TDateTime date) const;
+
+    // ---- window messages from other processes
+    void OnWMCopyData(const TCopyDataRec& block);
+    void HandleParameter(const QString& parameter);
+    void OnWM_CV_ACTIVATE();
+    // The single-instance guard's requests become window messages of this window.
+    void attachInstanceGuard(TOnceOnly* guard);
+
+    // ---- state
+    TCorvaneSessionObj& Session() { return *session_; }
+    TdmIp* dmIP() const { return dmIP_.get(); }
+    // The closing flag: set once the close has started its own steps. Replies and messages that
+    // arrive after it are still handled, but start no play and no action.
+    bool Closing() const { return tag_ != 0; }
+    bool fOnAirActionsAllowed() const { return tag_ == 0; }
+    settings::TIniEditor& Ini() { return ini_; }
+    formats::TpvAuditRptThread* AuditThread() const { return auditThread_.get(); }
+    // The database module; null when it could not be made.
+    database::TDMNexus* DMNexus() const { return dmNexus_.get(); }
+    scan::TcvTaskQueue* TaskQueue() const { return taskQueue_.get(); }
+    std::vector<std::unique_ptr<TCartObj>>& ActiveCarts() { return activeCarts_; }
+    // The thread list; null once the close has freed it.
+    std::vector<std::unique_ptr<TcvAppThread>>* ThreadList() { return threadList_.get(); }
+    bool SaveDisplaySettings() const { return saveDisplaySettings_; }
+    void SetSaveDisplaySettings(bool on) { saveDisplaySettings_ = on; }
+    // The splash window that the start-up message closes (the window takes it over).
+    void SetSplash(std::unique_ptr<ui::TfrmGenericSplash> splash);
+    ui::TfrmGenericSplash* Splash() const { return splash_.get(); }
+    bool StartUpComplete() const { return startUpComplete_; }
+
+    // Waits the given ticks (or milliseconds) while handling messages.
+    static void pWaitTicks(int ticks);
+    static void pWaitMs(int milliseconds);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void customEvent(QEvent* event) override;
+
+private:
+    void dispatchMessage(unsigned msg, std::unique_ptr<platform::MessageRecord> record);
+    void createMenus();
+    void logLine(const QString& text, int level = 0) const;
+    // The answer given for a close by signal, logged with the question.
+    int signalAnswer(const QString& question, int answer, const QString& routine) const;
+    bool pSaveModifiedLogs();
+    void pStartFileCheckTrigger();
+    void pStartDatabaseThreads();
+    void pConvertOldSettings();
+    void pRestoreSessionSettings();
+    QString versionText() const;
+
+    int tag_ = 0; // the closing flag
+    std::unique_ptr<TCorvaneSessionObj> session_;
+    std::unique_ptr<QTimer> fileCheckTrigger_; // the timer-pool trigger of the file check
+    QStringList workingList_;
+    QStringList invFilterList_;
+    std::vector<std::unique_ptr<TCartObj>> activeCarts_;
+    std::unique_ptr<std::vector<std::unique_ptr<TcvAppThread>>> threadList_;
+    std::unique_ptr<TcvAppThread> switcherThread_;
+    std::unique_ptr<TcvAppThread> extControlThread_;
+    std::unique_ptr<formats::TpvAuditRptThread> auditThread_;
+    std::unique_ptr<platform::SyncEvent> auditThreadReady_;
+    std::unique_ptr<scan::TcvTaskQueue> taskQueue_;
+    int defaultHotButtonDeck_ = 0;
+    settings::TIniEditor ini_;
+    std::unique_ptr<TdmIp> dmIP_;
+    std::unique_ptr<database::TDMNexus> dmNexus_;
+    bool saveDisplaySettings_ = true;
+    std::unique_ptr<ui::TfrmGenericSplash> splash_;
+
+    bool shown_ = false;
+    bool startUpComplete_ = false;
+    bool closeInProgress_ = false;
+    bool closePending_ = false;
+    bool closed_ = false;
+    bool destroyed_ = false;
+    int closeSignal_ = 0;
+
+    QMenu* mnuFile_ = nullptr;
+    QAction* mnuConTCPServer_ = nullptr;
+    QAction* mnuDisConTCPServer_ = nullptr;
+    QAction* mnuTCPSeparator_ = nullptr;
+    QAction* mnuExit_ = nullptr;
+
+    // ---- hooks: operations of other parts of the main program, called at their place in the
+    // life cycle. Until those parts fill them they do nothing (cvMainFormHooks.cpp names the
+    // part each belongs to).
+public:
+    // On-air control.
+    void pApplyOpMode();
+    void pSetAutoSegue(int source);
+    void pRestoreAutoSegueButton();
+    bool fAutoSegueDown() const;
+    void pAuditStartStop(bool started);
+    void pAuditAutoSegue(bool on);
+    void pStartUpLoadTodaysLog();
+    void pPlayOnStart();
+    void pFileCheckEvent();
+    void pDumpActiveCarts();
+    void OnWMSerialDataPkt(const TWM_SERIALDATAPKT& record);
+    void OnWMSerialDataErr(const TWM_SERIALDATAERR& record);
+    // The logs and the inventory in the main window.
+    void pInitLogGrids();
+    void pDisableLogGrids();
+    void pInitHourTotals();
+    void pHandPlayLogCallbacks();
+    void pLoadMaskCombo();
+    void pInitializeClpRec();
+    void pLoadColumnMaps();
+    void pSaveColumnMaps();
+    void pSetLogFonts();
+    void pUpdateStatusLED();
+    // Saves today's (day 0) or tomorrow's (day 1) log to the file; false when it was not saved.
+    bool fSaveLogFile(int day, const QString& fileName);
+    // Lets the operator name the file and saves the log under it; false when it was not saved.
+    bool fDoSaveLogAs(int day);
+    void pFreeLogsAndInventory();
+    bool fInventoryViewHasItems() const;
+    void pClearInventoryView();
+    void pFreeGridRowStates();
+    // Audio-folder scan control.
+    void pRunKubScanThread();
+    void pRunDirWatchThread();
+    bool fShutDownKubScanThread();
+    void pShutDownWatchThread();
+    void OnWM_KubTHREADMSG(std::unique_ptr<platform::MessageRecord> record);
+    void OnWM_DIRWATCHTHREADMSG(std::unique_ptr<platform::MessageRecord> record);
+    void OnWM_CV_FCDATA(std::unique_ptr<platform::MessageRecord> record);
+    // The database module (cvMainFormDatabase.cpp).
+    bool fCreateDatabaseModule();
+    bool fDatabaseModuleExists() const;
+    bool fDatabaseActive() const;
+    void pConnectToDB();
+    void pFreeDatabaseModule();
+    // Automation, switchers, COM threads, the log splice thread, directives.
+    void pStartExternalControl(int comPort, int baudRate);
+    void pStartSwitcher();
+    void pCreateLogSpliceThread();
+    void pRunStartUpAction(int actionID, const QString& actionName);
+    void pCreateEventThread();
+    bool fUpdateDirectiveInfo();
+    void pUpdateEventThreadDirectiveTime();
+    void OnWM_CV_COMDATA(std::unique_ptr<platform::MessageRecord> record);
+    void OnWM_CV_ACTIONDATA(std::unique_ptr<platform::MessageRecord> record);
+    void OnWM_CV_EVENTDATA(std::unique_ptr<platform::MessageRecord> record);
+    void OnWM_CV_AUTOSETUP();
+    void OnWM_CV_AUDITDATA(std::unique_ptr<platform::MessageRecord> record);
+    void OnWM_CV_LSDATA(std::unique_ptr<platform::MessageRecord> record);
+    // Decks, remote starts, hot buttons, tool windows.
+    void pClearDeckDescriptions();
+    void pRestoreDeckSettings();
+    void pFitDecks();
+    void pSetUpRemoteStarts();
+    void pRestoreHotButtonSettings();
+    void pOpenStartUpWindows();
+    void pCloseToolWindows();
+    // Menus, views, placement, status bar.
+    void pInstallCrashReporter();
+    bool fCrashReporterActive() const;
+    void pInitFormFields();
+    void pShowTodayTab();
+    void pInstallHintHandler();
+    void pLoadInvColumnWidths();
+    void pRestoreWindowPlacement();
+    void pRestoreViewSettings();
+    void pSaveViewSettings();
+    void pSetHelpContexts();
+    void pSetStatusPanel(int panel, int image, const QString& text);
+    void pRestoreSearchDialogSettings();
+    void pSaveSearchDialogSettings();
+};
+
+} // namespace onair

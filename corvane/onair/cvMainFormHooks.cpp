@@ -1,0 +1,106 @@
+// Hooks of the main window's life cycle: operations of other parts of the main program, called
+// at their place in creation, first showing, start-up and close. Each does nothing until its
+// part is built; the part that fills one moves it into its own file.
+
+#include "corvane/onair/cvMainForm.h"
+
+namespace onair {
+
+// ---- On-air control: operating modes, auto-segue, today's log at start, Next-To-Play, play on
+// start, the file check, the active carts' dump and the engine's replies.
+void TfrmCVMainForm::pApplyOpMode() {}
+void TfrmCVMainForm::pSetAutoSegue(int) {}
+void TfrmCVMainForm::pRestoreAutoSegueButton() {}
+bool TfrmCVMainForm::fAutoSegueDown() const {
+    return false;
+}
+void TfrmCVMainForm::pAuditStartStop(bool) {}
+void TfrmCVMainForm::pAuditAutoSegue(bool) {}
+void TfrmCVMainForm::pStartUpLoadTodaysLog() {}
+void TfrmCVMainForm::pPlayOnStart() {}
+void TfrmCVMainForm::pFileCheckEvent() {}
+void TfrmCVMainForm::pDumpActiveCarts() {}
+void TfrmCVMainForm::OnWMSerialDataPkt(const TWM_SERIALDATAPKT&) {}
+void TfrmCVMainForm::OnWMSerialDataErr(const TWM_SERIALDATAERR&) {}
+
+// ---- The logs and the inventory in the main window.
+void TfrmCVMainForm::pInitLogGrids() {}
+void TfrmCVMainForm::pDisableLogGrids() {}
+void TfrmCVMainForm::pInitHourTotals() {}
+void TfrmCVMainForm::pHandPlayLogCallbacks() {}
+void TfrmCVMainForm::pLoadMaskCombo() {}
+void TfrmCVMainForm::pInitializeClpRec() {}
+void TfrmCVMainForm::pLoadColumnMaps() {}
+void TfrmCVMainForm::pSaveColumnMaps() {}
+void TfrmCVMainForm::pSetLogFonts() {}
+void TfrmCVMainForm::pUpdateStatusLED() {}
+bool TfrmCVMainForm::fSaveLogFile(int, const QString&) {
+    return false;
+}
+bool TfrmCVMainForm::fDoSaveLogAs(int) {
+    return false;
+}
+void TfrmCVMainForm::pFreeLogsAndInventory() {}
+bool TfrmCVMainForm::fInventoryViewHasItems() const {
+    return false;
+}
+void TfrmCVMainForm::pClearInventoryView() {}
+void TfrmCVMainForm::pFreeGridRowStates() {}
+
+// ---- Audio-folder scan control (the scan thread, the folder watchers, the file copy).
+void TfrmCVMainForm::pRunKubScanThread() {}
+void TfrmCVMainForm::pRunDirWatchThread() {}
+bool TfrmCVMainForm::fShutDownKubScanThread() {
+    return false;
+}
+void TfrmCVMainForm::pShutDownWatchThread() {}
+void TfrmCVMainForm::OnWM_KubTHREADMSG(std::unique_ptr<platform::MessageRecord>) {}
+void TfrmCVMainForm::OnWM_DIRWATCHTHREADMSG(std::unique_ptr<platform::MessageRecord>) {}
+void TfrmCVMainForm::OnWM_CV_FCDATA(std::unique_ptr<platform::MessageRecord>) {}
+
+// ---- Automation: external control and switcher COM threads (the switcher's device looked up in
+// ExtDevices, its relay map, the switcher status window), the log splice thread, the start-up
+// action, the event thread, directives and the threads' messages.
+void TfrmCVMainForm::pStartExternalControl(int, int) {}
+void TfrmCVMainForm::pStartSwitcher() {}
+void TfrmCVMainForm::pCreateLogSpliceThread() {}
+void TfrmCVMainForm::pRunStartUpAction(int, const QString&) {}
+void TfrmCVMainForm::pCreateEventThread() {}
+bool TfrmCVMainForm::fUpdateDirectiveInfo() {
+    return false;
+}
+void TfrmCVMainForm::pUpdateEventThreadDirectiveTime() {}
+void TfrmCVMainForm::OnWM_CV_COMDATA(std::unique_ptr<platform::MessageRecord>) {}
+void TfrmCVMainForm::OnWM_CV_ACTIONDATA(std::unique_ptr<platform::MessageRecord>) {}
+void TfrmCVMainForm::OnWM_CV_EVENTDATA(std::unique_ptr<platform::MessageRecord>) {}
+void TfrmCVMainForm::OnWM_CV_AUTOSETUP() {}
+void TfrmCVMainForm::OnWM_CV_AUDITDATA(std::unique_ptr<platform::MessageRecord>) {}
+void TfrmCVMainForm::OnWM_CV_LSDATA(std::unique_ptr<platform::MessageRecord>) {}
+
+// ---- Decks 2 and 3, remote starts, hot buttons, clock and count-down windows.
+void TfrmCVMainForm::pClearDeckDescriptions() {}
+void TfrmCVMainForm::pRestoreDeckSettings() {}
+void TfrmCVMainForm::pFitDecks() {}
+void TfrmCVMainForm::pSetUpRemoteStarts() {}
+void TfrmCVMainForm::pRestoreHotButtonSettings() {}
+void TfrmCVMainForm::pOpenStartUpWindows() {}
+void TfrmCVMainForm::pCloseToolWindows() {}
+
+// ---- Menus and views, window placement, the status bar, the log search dialog.
+void TfrmCVMainForm::pInstallCrashReporter() {}
+bool TfrmCVMainForm::fCrashReporterActive() const {
+    return false;
+}
+void TfrmCVMainForm::pInitFormFields() {}
+void TfrmCVMainForm::pShowTodayTab() {}
+void TfrmCVMainForm::pInstallHintHandler() {}
+void TfrmCVMainForm::pLoadInvColumnWidths() {}
+void TfrmCVMainForm::pRestoreWindowPlacement() {}
+void TfrmCVMainForm::pRestoreViewSettings() {}
+void TfrmCVMainForm::pSaveViewSettings() {}
+void TfrmCVMainForm::pSetHelpContexts() {}
+void TfrmCVMainForm::pSetStatusPanel(int, int, const QString&) {}
+void TfrmCVMainForm::pRestoreSearchDialogSettings() {}
+void TfrmCVMainForm::pSaveSearchDialogSettings() {}
+
+} // namespace onair

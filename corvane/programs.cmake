@@ -1,0 +1,5 @@
+# The main program: the libraries of corvane/ wired together.
+add_executable(corvane corvane/main.cpp)
+target_link_libraries(corvane PRIVATE corvane_onair)
+# The build folder already holds a "corvane" folder (the libraries), so programs go to bin/.
+set_target_properties(corvane PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
