@@ -1,0 +1,226 @@
+// The engine's window in this process, with its real players on the null output and a client
+// of its command server: the stop items of the stream menus, and an apt-X cart whose file gets
+// descriptor 0.
+
+#include "aptxCarts.h"
+#include "durnell/shell/TY2.h"
+#include "durnell/shell/dmSerial.h"
+#include "durnell/shell/engineCommand.h"
+#include "durnell/shell/engineLog.h"
+#include "durnell/shell/enginePlays.h"
+#include "durnell/shell/playRoad.h"
+#include "kubCarts.h"
+#include "platform/files.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace durnell;
+
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\nleak:libasound\nleak:libicuuc\nleak:libicui18n\n";
+}
+
+namespace {
+
+int freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+class StopsInWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "stops_in_window";
+        static char* argv[] = {name, nullptr};
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (!QApplication::instance())
+            new QApplication(argc, argv);
+    }
+    void SetUp() override {
+        ASSERT_TRUE(home.isValid());
+        qputenv("DURNELL_HOME", home.path().toLocal8Bit());
+        platform::setProgramHomeVariable("DURNELL_HOME");
+        setEngineLog(&log);
+        QDir(home.path()).mkpath("audio");
+        QFile f(home.filePath("Durnell.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        port = freePort();
+        f.write("[Params]\r\nTarnAudioDir=" + audio().toUtf8() +
+                "\r\nOutPutDevice=0\r\nOutPutDevice2=0\r\nOutPutDevice3=0\r\n[TCPIP]\r\nListenPort=" +
+                QByteArray::number(port) + "\r\nXfrPort=" + QByteArray::number(freePort()) + "\r\n");
+        f.close();
+        window = std::make_unique<TY2>(serial, plays, log, QStringList{"durnell", "/debug"});
+        plays.Attach(window.get());
+        road = std::make_unique<TPlayRoad>(*window, serial, plays);
+        client.connectToHost(QHostAddress::LocalHost, quint16(port));
+        ASSERT_TRUE(waitFor([&] { return client.state() == QAbstractSocket::ConnectedState; }));
+    }
+    void TearDown() override {
+        closeWindow();
+        setEngineLog(nullptr);
+        qunsetenv("DURNELL_HOME");
+    }
+    void closeWindow() {
+        if (!window)
+            return;
+        road.reset();
+        plays.Attach(nullptr);
+        window.reset();
+        log.Stop();
+    }
+    QString audio() const { return home.filePath("audio") + "/"; }
+    void play(const QString& text) {
+        TPlayCommand c;
+        ASSERT_TRUE(fParsePlayCommand(text, c));
+        road->Run(c);
+    }
+    void writeCart(const QString& cart, const std::string& bytes) {
+        ASSERT_TRUE(kubtest::writeFile((audio() + cart + ".kub").toStdString(), bytes));
+    }
+    template <typename F> bool waitFor(F done, int ms = 10000) {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > ms)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        return true;
+    }
+    // The next line from the engine that is not a status line (empty when none came).
+    std::string nextLine(int ms = 10000) {
+        std::string line;
+        waitFor(
+            [&] {
+                while (client.canReadLine()) {
+                    line = client.readLine().toStdString();
+                    if (line.rfind("6ST", 0) != 0)
+                        return true;
+                }
+                return false;
+            },
+            ms);
+        return line;
+    }
+    void trigger(const char* item) {
+        QAction* a = window->findChild<QAction*>(item);
+        ASSERT_NE(a, nullptr) << item;
+        a->trigger();
+    }
+    QStringList logTexts() {
+        closeWindow();
+        QStringList out;
+        for (const QString& f : QDir(home.path()).entryList({"*_Durnell_EventLog.dmp"})) {
+            QFile file(home.filePath(f));
+            file.open(QIODevice::ReadOnly);
+            for (QString line : QString::fromUtf8(file.readAll()).split('\n')) {
+                line.remove('\r');
+                if (line.size() > 24)
+                    out << line.mid(24);
+            }
+        }
+        return out;
+    }
+
+    QTemporaryDir home;
+    int port = 0;
+    TEngineLog log;
+    TdmSerial serial;
+    TEnginePlays plays{serial};
+    std::unique_ptr<TY2> window;
+    std::unique_ptr<TPlayRoad> road;
+    QTcpSocket client;
+};
+
+kubtest::Cart pcm(double seconds, int seed) {
+    kubtest::Cart c;
+    c.samples = kubtest::signal(kubtest::framesFor(seconds, 44100, 1), 1, seed);
+    return c;
+}
+
+} // namespace
+
+TEST_F(StopsInWindow, EachStopItemStopsItsPlayerWithTheClosingLinesOfAStop) {
+    kubtest::Cart master;
+    master.marker = kubtest::kMaster;
+    master.cuts = {1, 2};
+    writeCart("6100", kubtest::build(master));
+    writeCart("6100-01", kubtest::build(pcm(5.0, 1)));
+    writeCart("6100-02", kubtest::build(pcm(5.0, 2)));
+    writeCart("6101", kubtest::build(pcm(5.0, 3)));
+
+    play("P61002"); // player 21: the first cut
+    ASSERT_EQ(nextLine(), "6SP6100-01000000:05 2 [000:05] [] [] []\r\n");
+    play("P61012"); // player 22
+    ASSERT_EQ(nextLine(), "6SP6101000000:05 2 [000:05] [] [] []\r\n");
+    // The item of a player that is idle does nothing; the items stop their own player whatever
+    // the age of the others, and a stop is no halt: no halt line, and the cut's rotation moves on.
+    trigger("StopStream33");
+    trigger("StopStream32");
+    EXPECT_EQ(nextLine(), "6EB6101 2\r\n");
+    EXPECT_EQ(nextLine(), "6EE6101 2\r\n");
+    EXPECT_TRUE(plays.IsActive(2, 1));
+    EXPECT_TRUE(plays.IsFree(2, 2));
+    trigger("StopStream31");
+    EXPECT_EQ(nextLine(), "6EB6100-01 2\r\n");
+    EXPECT_EQ(nextLine(), "6EE6100-01 2\r\n");
+    EXPECT_EQ(nextLine(600), "");
+    play("P61002");
+    EXPECT_EQ(nextLine(), "6SP6100-02000000:05 2 [000:05] [] [] []\r\n");
+    trigger("StopStream31");
+    EXPECT_EQ(nextLine(), "6EB6100-02 2\r\n");
+    EXPECT_EQ(nextLine(), "6EE6100-02 2\r\n");
+
+    const QStringList log = logTexts();
+    QStringList stops;
+    for (const QString& l : log)
+        if (l.startsWith("[ StopStream2 ] - Cart: "))
+            stops << l.mid(24);
+    EXPECT_EQ(stops, (QStringList{"", "6101", "6100-01", "6100-02"}));
+    EXPECT_EQ(log.filter("Halt Requested").size(), 0);
+}
+
+TEST_F(StopsInWindow, AnAptXCartPlaysFromFileDescriptorZero) {
+    ASSERT_TRUE(window->APTXDecoder());
+    kubtest::Cart header;
+    header.rateCode = 0;
+    header.stereo = true;
+    const std::string stream = kubtest::encodeAptx(kubtest::signal(60000, 2, 4, 9000));
+    ASSERT_FALSE(stream.empty());
+    writeCart("6201", kubtest::buildAptx(header, stream));
+    // The lowest free descriptor is 0: the player's open of the cart takes it. (The event log,
+    // which opens its file for each write, stops first.)
+    log.Stop();
+    const int saved = ::fcntl(0, F_DUPFD_CLOEXEC, 100);
+    ::close(0);
+    play("P62011");
+    const std::string reply = nextLine();
+    char target[4096] = {};
+    const ssize_t n = ::readlink("/proc/self/fd/0", target, sizeof target - 1);
+    const QString open = n > 0 ? QString::fromLocal8Bit(target, int(n)) : QString();
+    const std::string eb = nextLine(), ee = nextLine();
+    if (saved >= 0) {
+        ::dup2(saved, 0);
+        ::close(saved);
+    }
+    EXPECT_EQ(open.toStdString(), QFileInfo(audio() + "6201.kub").canonicalFilePath().toStdString());
+    EXPECT_EQ(reply, "6SP6201000000:01 1 [000:01] [] [] []\r\n");
+    EXPECT_EQ(eb, "6EB6201 1\r\n");
+    EXPECT_EQ(ee, "6EE6201 1\r\n");
+}
