@@ -490,14 +490,14 @@ void TPlayer::startOutput(const TPlayRequest& r, const QString& type, std::int64
 void TPlayer::failStart(const QString& path) {
     disarmEom();
     eomEnabled_ = false;
-    aptx_.Close();
-    state_.FileHandle = -1;
     if (out_.IsOpen()) {
         try {
             out_.Close();
         } catch (...) {
         }
     }
+    aptx_.Close(); // once the output is closed: nothing reads the file any more
+    state_.FileHandle = -1;
     clearDisplay();
     state_.Decoding.store(false);
     age_.Active = false;

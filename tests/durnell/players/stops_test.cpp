@@ -134,6 +134,29 @@ TEST_F(Stops, EachHaltStopsTheEarliestStartedOfTheStreamsActivePlayers) {
     EXPECT_EQ(stops, (Lines{"4401", "4402", "4403", "4404"}));
 }
 
+TEST_F(Stops, AHaltThatMeetsTheNaturalEndClosesThePlayOnceAndNeverTheNextOne) {
+    start("", 1);
+    writeCart(audio(), "4350", pcmCart(0.1));
+    // Each halt goes out around the play's end, and the next play right behind it: the halt
+    // either stops the play or finds it ended, and never reaches the next play.
+    const int plays = 30;
+    for (int i = 0; i < plays; ++i) {
+        send("5P43500");
+        ASSERT_EQ(client->readLine(10000), sp("4350", "000:00", 0, "000:00")) << i;
+        std::this_thread::sleep_for(std::chrono::milliseconds(60 + (i * 37) % 90));
+        send("5H0");
+        const Lines lines = linesUntil(ee("4350", 0));
+        ASSERT_FALSE(lines.empty()) << i;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), eb("4350", 0)), 1) << i;
+        EXPECT_LE(std::count(lines.begin(), lines.end(), sh("4350", 0)), 1) << i;
+        EXPECT_EQ(lines.back(), ee("4350", 0)) << i;
+        EXPECT_EQ(lines.size(), std::size_t(std::count(lines.begin(), lines.end(), sh("4350", 0)) + 2)) << i;
+    }
+    EXPECT_TRUE(client->silentFor(600));
+    EXPECT_TRUE(engine.waitForLogCount("Sending EE: 4350 0", plays));
+    EXPECT_EQ(engine.countLog("Sending EE: 4350 0"), plays);
+}
+
 TEST_F(Stops, TheWatchdogStopsAPlayerWhoseOutputTakesNoMoreAudio) {
     // The null output's clock all but stands still: once the output's buffers are full, the
     // player's chain is not asked for more and nothing plays.
