@@ -588,6 +588,7 @@ void TPlayer::WaveOutStop() {
         SelectDevice(configured);
         logMsg(QLatin1String(kDevChangedText[index_]) + QString::fromStdString(out_.GetProductName()));
     }
+    // (An apt-X play closes its raw file here once apt-X playback is part of the engine.)
     state_.Decoding.store(false);
     state_.BytesRead.store(0);
     if (state_.Encoding == encMPEG && mpegReader_) {
