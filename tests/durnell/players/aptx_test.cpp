@@ -89,6 +89,7 @@ TEST_F(AptX, StereoCartsPlayTheirDecodingForTheLengthOfTheRealRate) {
         // The header's length less the 90 frames the decoder holds back.
         EXPECT_TRUE(playedAs(wav, rate, kubtest::decodeAptx(stream), bytes - 90));
     }
+    ASSERT_TRUE(engine.waitForLog("[ SendEBEEClosingMessage ] - Sending EE: 5212 2"));
     EXPECT_TRUE(engine.hasLog("[ PlayAudioNew ] - Switching into APT-X... "));
     EXPECT_TRUE(engine.hasLog("[ PlayAudioNew ] - (APT-X) Building Wave Header..."));
     EXPECT_TRUE(engine.logLineStartingWith("[ PlayAudio - Cart: 5210 ] Start Date: ").size() > 0);
@@ -165,7 +166,7 @@ TEST_F(AptX, AFileShorterThanItsHeaderPlaysWhatItHoldsThenSilence) {
     const std::size_t lastBuffer = (decodedFrames + 90) % 512;
     const std::size_t frames = lastBuffer == 0 ? decodedFrames : decodedFrames + (512 - lastBuffer);
     EXPECT_TRUE(playedAs(wav, 48000, kubtest::decodeAptx(stream), frames));
-    EXPECT_TRUE(engine.hasLog("[ SendEBEEClosingMessage ] - Sending EB: 5501 0"));
+    EXPECT_TRUE(engine.waitForLog("[ SendEBEEClosingMessage ] - Sending EB: 5501 0"));
 }
 
 TEST_F(AptX, ADamagedStreamIsPickedUpAgainAfterTheDamage) {
@@ -210,8 +211,8 @@ TEST_F(AptX, MonoCartsAreRefusedOnEveryStream) {
         send("5P5701" + std::to_string(s));
         EXPECT_EQ(linesUntil(refusal), (Lines{refusal}));
     }
+    EXPECT_TRUE(engine.waitForLog("[ DurnellMessagePumpMessage ]- Sending: SP5701E98 2"));
     EXPECT_TRUE(engine.hasLog("[ DurnellMessagePumpMessage ]- APTX Compression Failed for " + audio() +
                               "5701.kub Mono APTX Not Supported"));
-    EXPECT_TRUE(engine.waitForLog("[ DurnellMessagePumpMessage ]- Sending: SP5701E98 2"));
     EXPECT_TRUE(client->silentFor(300));
 }

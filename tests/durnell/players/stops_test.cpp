@@ -126,7 +126,7 @@ TEST_F(Stops, EachHaltStopsTheEarliestStartedOfTheStreamsActivePlayers) {
     halt("4404");
     send("5H1"); // nothing left
     EXPECT_TRUE(client->silentFor(400));
-    EXPECT_TRUE(engine.hasLog("[ DurnellMessagePumpMessage ]- PlayStream11 for " + audio() + "4404.kub"));
+    EXPECT_TRUE(engine.waitForLog("[ DurnellMessagePumpMessage ]- PlayStream11 for " + audio() + "4404.kub"));
     Lines stops;
     for (const std::string& l : engine.logLines())
         if (l.rfind("[ StopStream1 ] - Cart: ", 0) == 0)
@@ -292,7 +292,7 @@ TEST_F(Stops, AnOutputThatCannotOpenRefusesThePlayAndOneThatFailsEndsIt) {
     send("5P50011");
     EXPECT_EQ(linesUntil("6SP5001E05 1\r\n"), (Lines{"6SP5001E05 1\r\n"}));
     EXPECT_TRUE(engine.waitForLog("[ WaveOut11Error ] - WaveOutError."));
-    EXPECT_TRUE(engine.hasLog("[ PlayAudioNew ]- Sending: SP5001E05 1"));
+    EXPECT_TRUE(engine.waitForLog("[ PlayAudioNew ]- Sending: SP5001E05 1"));
 
     send("5P50012");
     EXPECT_EQ(linesUntil(ee("5001", 2)),
