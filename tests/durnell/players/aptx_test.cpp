@@ -67,7 +67,7 @@ protected:
 } // namespace
 
 TEST_F(AptX, StereoCartsPlayTheirDecodingForTheLengthOfTheRealRate) {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     // One compressed byte a stereo frame: 48000 bytes a second at 48000 Hz, whatever the rate.
     const struct { int rateCode, stream; } cases[] = {{0, 0}, {1, 1}, {2, 2}};
     int played[3] = {0, 0, 0};
@@ -89,6 +89,16 @@ TEST_F(AptX, StereoCartsPlayTheirDecodingForTheLengthOfTheRealRate) {
         // The header's length less the 90 frames the decoder holds back.
         EXPECT_TRUE(playedAs(wav, rate, kubtest::decodeAptx(stream), bytes - 90));
     }
+    // The player that played apt-X plays PCM again through its reader.
+    Cart pcm;
+    pcm.samples = kubtest::signal(kubtest::framesFor(0.5, 44100, 1), 1, 9);
+    writeCart(audio(), "5219", pcm);
+    send("5P52190");
+    EXPECT_EQ(linesUntil(ee("5219", 0)),
+              (Lines{sp("5219", "000:00", 0, "000:00"), eb("5219", 0), ee("5219", 0)}));
+    kubtest::Wav wav;
+    ASSERT_TRUE(capture(0, 2, wav));
+    EXPECT_TRUE(samePlay(wav, 1, 44100, pcm.samples));
     ASSERT_TRUE(engine.waitForLog("[ SendEBEEClosingMessage ] - Sending EE: 5212 2"));
     EXPECT_TRUE(engine.hasLog("[ PlayAudioNew ] - Switching into APT-X... "));
     EXPECT_TRUE(engine.hasLog("[ PlayAudioNew ] - (APT-X) Building Wave Header..."));
@@ -96,7 +106,7 @@ TEST_F(AptX, StereoCartsPlayTheirDecodingForTheLengthOfTheRealRate) {
 }
 
 TEST_F(AptX, TheEndOfMessageComesAtTheAuxMarkOfA48kHzCart) {
-    start("", 1);
+    ASSERT_NO_FATAL_FAILURE(start("", 1));
     std::string stream;
     Cart header = cart(0, 2.0, stream);
     header.auxBlocks = std::uint32_t(0.8 * 48000 / 256); // 0.8 s
@@ -122,7 +132,7 @@ TEST_F(AptX, TheEndOfMessageComesAtTheAuxMarkOfA48kHzCart) {
 }
 
 TEST_F(AptX, EachHeaderVersionHasItsAudioAtItsOwnOffset) {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     std::string stream;
     Cart header = cart(1, 0.8, stream, 5);
     const std::vector<std::int16_t> decoded = kubtest::decodeAptx(stream);
@@ -150,7 +160,7 @@ TEST_F(AptX, EachHeaderVersionHasItsAudioAtItsOwnOffset) {
 }
 
 TEST_F(AptX, AFileShorterThanItsHeaderPlaysWhatItHoldsThenSilence) {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     std::string stream;
     Cart header = cart(0, 1.0, stream, 2);
     header.lengthBlocks = std::uint32_t(stream.size() / 256 * 2);
@@ -170,7 +180,7 @@ TEST_F(AptX, AFileShorterThanItsHeaderPlaysWhatItHoldsThenSilence) {
 }
 
 TEST_F(AptX, ADamagedStreamIsPickedUpAgainAfterTheDamage) {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     // 1.5 s whose stream fills whole blocks (the encoder adds 92 frames), with 700 bytes of it
     // overwritten in the middle.
     const std::string stream = kubtest::encodeAptx(kubtest::signal(256 * 282 - 92, 2, 3, 9000));
@@ -201,7 +211,7 @@ TEST_F(AptX, ADamagedStreamIsPickedUpAgainAfterTheDamage) {
 }
 
 TEST_F(AptX, MonoCartsAreRefusedOnEveryStream) {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     std::string stream;
     Cart header = cart(1, 0.3, stream);
     header.stereo = false;

@@ -30,7 +30,7 @@ Cart pcmCart(double seconds, double auxSeconds = 0, int seed = 1) {
 } // namespace
 
 TEST_F(Stops, AHaltBeforeTheEndOfMessageSendsItAndOneAfterItDoesNot) {
-    start("", 1);
+    ASSERT_NO_FATAL_FAILURE(start("", 1));
     writeCart(audio(), "4201", pcmCart(3.0, 2.5));
     writeCart(audio(), "4202", pcmCart(3.0, 0.2));
 
@@ -78,7 +78,7 @@ TEST_F(Stops, AHaltBeforeTheEndOfMessageSendsItAndOneAfterItDoesNot) {
 }
 
 TEST_F(Stops, AHaltOfAnIdleStreamStopsNothingAndSendsNothing) {
-    start("", 1);
+    ASSERT_NO_FATAL_FAILURE(start("", 1));
     writeCart(audio(), "4301", pcmCart(1.5));
     writeCart(audio(), "4302", pcmCart(0.3));
     // No player active anywhere.
@@ -104,7 +104,7 @@ TEST_F(Stops, AHaltOfAnIdleStreamStopsNothingAndSendsNothing) {
 }
 
 TEST_F(Stops, EachHaltStopsTheEarliestStartedOfTheStreamsActivePlayers) {
-    start("", 1);
+    ASSERT_NO_FATAL_FAILURE(start("", 1));
     for (int i = 1; i <= 4; ++i)
         writeCart(audio(), "440" + std::to_string(i), pcmCart(6.0, 0, i));
     const auto play = [&](const std::string& cart) {
@@ -135,7 +135,7 @@ TEST_F(Stops, EachHaltStopsTheEarliestStartedOfTheStreamsActivePlayers) {
 }
 
 TEST_F(Stops, AHaltThatMeetsTheNaturalEndClosesThePlayOnceAndNeverTheNextOne) {
-    start("", 1);
+    ASSERT_NO_FATAL_FAILURE(start("", 1));
     writeCart(audio(), "4350", pcmCart(0.1));
     // Each halt goes out around the play's end, and the next play right behind it: the halt
     // either stops the play or finds it ended, and never reaches the next play.
@@ -160,7 +160,7 @@ TEST_F(Stops, AHaltThatMeetsTheNaturalEndClosesThePlayOnceAndNeverTheNextOne) {
 TEST_F(Stops, TheWatchdogStopsAPlayerWhoseOutputTakesNoMoreAudio) {
     // The null output's clock all but stands still: once the output's buffers are full, the
     // player's chain is not asked for more and nothing plays.
-    start("WatchDogInterval=2\r\n", 0.0001);
+    ASSERT_NO_FATAL_FAILURE(start("WatchDogInterval=2\r\n", 0.0001));
     writeCart(audio(), "4501", pcmCart(5.0, 1.0));
     writeCart(audio(), "4502", pcmCart(5.0, 1.0, 2));
     send("5P45012");
@@ -194,7 +194,7 @@ TEST_F(Stops, TheWatchdogStopsAPlayerWhoseOutputTakesNoMoreAudio) {
 }
 
 TEST_F(Stops, WithoutTheWatchdogAStalledPlayerStaysUntilItIsHalted) {
-    start("UseWatchDogTimer=0\r\nWatchDogInterval=1\r\n", 0.0001);
+    ASSERT_NO_FATAL_FAILURE(start("UseWatchDogTimer=0\r\nWatchDogInterval=1\r\n", 0.0001));
     writeCart(audio(), "4601", pcmCart(5.0));
     send("5P46010");
     ASSERT_EQ(client->readLine(10000), sp("4601", "000:05", 0, "000:05"));
@@ -207,7 +207,7 @@ TEST_F(Stops, WithoutTheWatchdogAStalledPlayerStaysUntilItIsHalted) {
 TEST_F(Stops, APlayerThatPlaysOutItsLastBuffersIsNotTakenForAStalledOne) {
     // At 16000 Hz mono the output's 120 buffers hold 7.7 s: the chain gives this whole cart at
     // the start and is not asked again while the output plays it.
-    start("WatchDogInterval=1\r\n", 1);
+    ASSERT_NO_FATAL_FAILURE(start("WatchDogInterval=1\r\n", 1));
     Cart c;
     c.rateCode = 3;
     c.samples = kubtest::signal(kubtest::framesFor(3.0, 16000, 1), 1, 7);
@@ -222,7 +222,7 @@ TEST_F(Stops, APlayerThatPlaysOutItsLastBuffersIsNotTakenForAStalledOne) {
 }
 
 TEST_F(Stops, AnMpegCartLongerThanItsHeaderEndsAtTheHeadersLength) {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     const int rate = 48000, kbps = 192;
     const auto pcm = kubtest::signal(rate * 2, 2, 3, 9000);
     Cart cart;
@@ -252,7 +252,7 @@ TEST_F(Stops, AnMpegCartLongerThanItsHeaderEndsAtTheHeadersLength) {
 }
 
 TEST_F(Stops, AnMpegReaderFailureEndsThePlayWithItsClosingLines) {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     // Valid frames, then bytes in which the decoder finds no frame again: it gives up.
     const int rate = 48000;
     const auto pcm = kubtest::signal(rate / 2, 2, 4, 9000);
@@ -287,7 +287,7 @@ TEST_F(Stops, AnOutputThatCannotOpenRefusesThePlayAndOneThatFailsEndsIt) {
     engine.writeFile(".asoundrc", "pcm.!default {\n  type file\n  slave.pcm \"null\"\n"
                                   "  file \"/dev/full\"\n  format \"raw\"\n}\n");
     engine.env["HOME"] = engine.home();
-    startOn("OutPutDevice=0\r\nOutPutDevice2=99\r\nOutPutDevice3=-1\r\n");
+    ASSERT_NO_FATAL_FAILURE(startOn("OutPutDevice=0\r\nOutPutDevice2=99\r\nOutPutDevice3=-1\r\n"));
     writeCart(audio(), "5001", pcmCart(10.0));
     send("5P50011");
     EXPECT_EQ(linesUntil("6SP5001E05 1\r\n"), (Lines{"6SP5001E05 1\r\n"}));
