@@ -13,6 +13,10 @@
 #include "common/ui/genericSplash.h"
 #include "common/ui/messageForm.h"
 #include "common/ui/pvUtils.h"
+#include "corvane/logedit/logOpenCommands.h"
+#include "corvane/logedit/mainLogs.h"
+#include "corvane/onair/cvLogSession.h"
+#include "corvane/onair/statusPanels.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 
@@ -23,7 +27,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QShowEvent>
+#include <QStatusBar>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <exception>
 
@@ -36,9 +42,14 @@ const QString kSource = QString::fromLatin1(TfrmCVMainForm::AppTitle);
 TfrmCVMainForm::TfrmCVMainForm(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("TfrmCVMainForm"));
     setWindowTitle(kSource);
-    setCentralWidget(new QWidget(this));
-    resize(1024, 700);
+    auto* central = new QWidget(this);
+    centralLayout_ = new QVBoxLayout(central);
+    centralLayout_->setContentsMargins(2, 2, 2, 2);
+    setCentralWidget(central);
+    statusPanels_ = new TStatusPanels(statusBar());
+    resize(1280, 760);
     createMenus();
+    createLogToolBar();
     FormCreate();
 }
 
@@ -84,6 +95,7 @@ void TfrmCVMainForm::createMenus() {
     mnuConTCPServer_ = mnuFile_->addAction(QStringLiteral("Connect to TCP Server"));
     mnuDisConTCPServer_ = mnuFile_->addAction(QStringLiteral("Disconnect from TCP Server"));
     mnuTCPSeparator_ = mnuFile_->addSeparator();
+    createLogMenuItems();
     mnuExit_ = mnuFile_->addAction(QStringLiteral("E&xit"));
     // Shown by the comms set-up.
     mnuConTCPServer_->setVisible(false);

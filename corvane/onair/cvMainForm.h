@@ -16,6 +16,7 @@
 // bodies live in cvMainFormHooks.cpp until those parts fill them.
 
 #include "common/settings/iniEditor.h"
+#include "corvane/logedit/logWindow.h"
 #include "corvane/onair/CartObj.h"
 #include "corvane/onair/CorvaneSessionObj.h"
 #include "corvane/onair/cvAppThread.h"
@@ -28,12 +29,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
 class QAction;
 class QMenu;
 class QTimer;
+class QToolBar;
+class QVBoxLayout;
 
 namespace database {
 class TDMNexus;
@@ -41,6 +45,12 @@ class TDMNexus;
 namespace formats {
 class TpvAuditRptThread;
 }
+namespace logedit {
+class TMainLogs;
+class TLogPages;
+class TLogOpenCommands;
+class TLogSession;
+} // namespace logedit
 namespace scan {
 class TcvTaskQueue;
 }
@@ -51,6 +61,8 @@ class TfrmGenericSplash;
 namespace onair {
 
 class TOnceOnly;
+class TCvLogSession;
+class TStatusPanels;
 
 // The copy-data block another process sends the main window: the sender's parameter count and
 // its text (one parameter, or several each ended by CR LF).
@@ -67,7 +79,9 @@ void ProcessParameterMessage(const TCopyDataRec& block,
 // A text for the event log with every control character shown as "?".
 QString withoutControlChars(const QString& text);
 
-class TfrmCVMainForm : public QMainWindow {
+// The window holds the two day logs through TMainLogs (the log arrays, the inventory, the grid
+// and hour models) shown in TLogPages, and answers what the logs ask of it as their TLogWindow.
+class TfrmCVMainForm : public QMainWindow, public logedit::TLogWindow {
     Q_OBJECT
 public:
     static constexpr const char* AppTitle = "Corvane 2";
@@ -141,6 +155,28 @@ public:
     ui::TfrmGenericSplash* Splash() const { return splash_.get(); }
     bool StartUpComplete() const { return startUpComplete_; }
 
+    // ---- the logs (cvMainFormLogs.cpp)
+    // The day logs, the inventory and their models; null once the window is destroyed.
+    logedit::TMainLogs* Logs() const { return logs_.get(); }
+    logedit::TLogPages* LogPages() const { return logPages_; }
+    logedit::TLogOpenCommands* LogCommands() const { return logCommands_.get(); }
+    logedit::TLogSession* LogSession() const;
+    TStatusPanels* StatusPanels() const { return statusPanels_; }
+    QAction* LogButton(logedit::TLogButton button) const;
+
+    // TLogWindow: what the logs ask of the main window.
+    bool todayTabShown() const override;
+    void setStatusText(int panel, const QString& text) override;
+    void setStatusImage(int panel, int image) override;
+    void setLogButtonEnabled(logedit::TLogButton button, bool enabled) override;
+    void setCaption(const QString& caption) override;
+    bool isLogRecActive(int recordId) const override;
+    int lastActiveCartIdx() const override;
+    bool updateDirectiveInfo(bool dump) override;
+    void updateEventThreadDirectiveTime() override;
+    void initFormFields() override;
+    formats::TpvAuditRptThread* auditThread() const override;
+
     // Waits the given ticks (or milliseconds) while handling messages.
     static void pWaitTicks(int ticks);
     static void pWaitMs(int milliseconds);
@@ -162,6 +198,8 @@ private:
     void pConvertOldSettings();
     void pRestoreSessionSettings();
     QString versionText() const;
+    void createLogToolBar();
+    void createLogMenuItems();
 
     int tag_ = 0; // the closing flag
     std::unique_ptr<TCorvaneSessionObj> session_;
@@ -181,6 +219,14 @@ private:
     std::unique_ptr<database::TDMNexus> dmNexus_;
     bool saveDisplaySettings_ = true;
     std::unique_ptr<ui::TfrmGenericSplash> splash_;
+    std::unique_ptr<TCvLogSession> logSession_;
+    std::unique_ptr<logedit::TMainLogs> logs_;
+    std::unique_ptr<logedit::TLogOpenCommands> logCommands_;
+    logedit::TLogPages* logPages_ = nullptr;
+    QVBoxLayout* centralLayout_ = nullptr;
+    TStatusPanels* statusPanels_ = nullptr;
+    QToolBar* logToolBar_ = nullptr;
+    std::map<logedit::TLogButton, QAction*> logButtons_;
 
     bool shown_ = false;
     bool startUpComplete_ = false;
@@ -195,6 +241,9 @@ private:
     QAction* mnuDisConTCPServer_ = nullptr;
     QAction* mnuTCPSeparator_ = nullptr;
     QAction* mnuExit_ = nullptr;
+    QAction* mnuOpenLogFile_ = nullptr;
+    QAction* mnuNewLog_ = nullptr;
+    QAction* mnuNewLogSeparator_ = nullptr;
 
     // ---- hooks: operations of other parts of the main program, called at their place in the
     // life cycle. Until those parts fill them they do nothing (cvMainFormHooks.cpp names the

@@ -23,29 +23,18 @@ void TfrmCVMainForm::pDumpActiveCarts() {}
 void TfrmCVMainForm::OnWMSerialDataPkt(const TWM_SERIALDATAPKT&) {}
 void TfrmCVMainForm::OnWMSerialDataErr(const TWM_SERIALDATAERR&) {}
 
-// ---- The logs and the inventory in the main window.
-void TfrmCVMainForm::pInitLogGrids() {}
-void TfrmCVMainForm::pDisableLogGrids() {}
-void TfrmCVMainForm::pInitHourTotals() {}
+// ---- The logs and the inventory in the main window (the log pages, the grids, the status light,
+// saving and freeing the logs are in cvMainFormLogs.cpp).
 void TfrmCVMainForm::pHandPlayLogCallbacks() {}
 void TfrmCVMainForm::pLoadMaskCombo() {}
 void TfrmCVMainForm::pInitializeClpRec() {}
 void TfrmCVMainForm::pLoadColumnMaps() {}
 void TfrmCVMainForm::pSaveColumnMaps() {}
 void TfrmCVMainForm::pSetLogFonts() {}
-void TfrmCVMainForm::pUpdateStatusLED() {}
-bool TfrmCVMainForm::fSaveLogFile(int, const QString&) {
-    return false;
-}
-bool TfrmCVMainForm::fDoSaveLogAs(int) {
-    return false;
-}
-void TfrmCVMainForm::pFreeLogsAndInventory() {}
 bool TfrmCVMainForm::fInventoryViewHasItems() const {
     return false;
 }
 void TfrmCVMainForm::pClearInventoryView() {}
-void TfrmCVMainForm::pFreeGridRowStates() {}
 
 // ---- Audio-folder scan control (the scan thread, the folder watchers, the file copy).
 void TfrmCVMainForm::pRunKubScanThread() {}
@@ -92,14 +81,12 @@ bool TfrmCVMainForm::fCrashReporterActive() const {
     return false;
 }
 void TfrmCVMainForm::pInitFormFields() {}
-void TfrmCVMainForm::pShowTodayTab() {}
 void TfrmCVMainForm::pInstallHintHandler() {}
 void TfrmCVMainForm::pLoadInvColumnWidths() {}
 void TfrmCVMainForm::pRestoreWindowPlacement() {}
 void TfrmCVMainForm::pRestoreViewSettings() {}
 void TfrmCVMainForm::pSaveViewSettings() {}
 void TfrmCVMainForm::pSetHelpContexts() {}
-void TfrmCVMainForm::pSetStatusPanel(int, int, const QString&) {}
 void TfrmCVMainForm::pRestoreSearchDialogSettings() {}
 void TfrmCVMainForm::pSaveSearchDialogSettings() {}
 
