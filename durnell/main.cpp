@@ -3,8 +3,9 @@
 #include "durnell/shell/TY2.h"
 #include "durnell/shell/dmSerial.h"
 #include "durnell/shell/engineLog.h"
-#include "durnell/shell/enginePlayers.h"
+#include "durnell/shell/enginePlays.h"
 #include "durnell/shell/instanceGuard.h"
+#include "durnell/shell/playRoad.h"
 #include "durnell/shell/signalExit.h"
 #include "platform/files.h"
 
@@ -27,13 +28,19 @@ int main(int argc, char** argv) {
     durnell::TEngineLog log;
     durnell::setEngineLog(&log);
     durnell::TdmSerial serial;
-    durnell::TNoPlayers players;
+    durnell::TEnginePlays players(serial);
     durnell::TSignalExit signals_;
     signals_.Install();
 
     int result = 0;
     {
         durnell::TY2 window(serial, players, log, QApplication::arguments());
+        // The players show themselves in the window and read its settings; the play commands
+        // take the play road.
+        players.Attach(&window);
+        durnell::TPlayRoad road(window, serial, players);
+        window.messagePump().SetPlayRoad(
+            [&road](const durnell::TPlayCommand& command) { road.Run(command); });
         QObject::connect(&guard, &durnell::TSingleInstanceGuard::raiseRequested, &window,
                          &durnell::TY2::BringToFront);
 
@@ -52,6 +59,8 @@ int main(int argc, char** argv) {
 
         window.show();
         result = QApplication::exec();
+        window.messagePump().SetPlayRoad(nullptr);
+        players.Attach(nullptr);
     }
     log.Stop();
     durnell::setEngineLog(nullptr);

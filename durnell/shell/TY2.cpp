@@ -4,6 +4,7 @@
 #include "durnell/shell/dmSerial.h"
 #include "durnell/shell/engineLog.h"
 #include "durnell/shell/enginePlayers.h"
+#include "durnell/shell/playerDisplay.h"
 #include "platform/files.h"
 
 #include <QCloseEvent>
@@ -95,17 +96,14 @@ void TY2::buildWindow() {
         streamMenus_[std::size_t(s)] = menu;
         for (int p = 0; p < 3; ++p) {
             const int index = s * 3 + p;
-            auto* cart = new QLabel(QStringLiteral("-------"), box);
-            cart->setObjectName(index == 0 ? QStringLiteral("Cart")
-                                           : QStringLiteral("Cart") + QString::number(index + 1));
-            cart->setFrameShape(QFrame::Panel);
+            auto* cart = new TPlayerDisplay(index, box);
             cart->setContextMenuPolicy(Qt::CustomContextMenu);
             connect(cart, &QWidget::customContextMenuRequested, this,
                     [cart, menu](const QPoint& at) { menu->popup(cart->mapToGlobal(at)); });
             grid->addWidget(
                 new QLabel(QStringLiteral("Player ") + QString::number(fPlayerNumber(s, p + 1)), box), p, 0);
             grid->addWidget(cart, p, 1);
-            carts_[std::size_t(index)] = cart;
+            displays_[std::size_t(index)] = cart;
         }
         streams->addWidget(box);
     }
@@ -176,6 +174,10 @@ void TY2::Timer3Timer() {
 
 void TY2::StopStreamClick(int stream, int place) {
     players_.StopStream(stream, place);
+}
+
+TPlayerDisplay* TY2::PlayerDisplay(int index) const {
+    return index >= 0 && index < int(displays_.size()) ? displays_[std::size_t(index)] : nullptr;
 }
 
 void TY2::BringToFront() {

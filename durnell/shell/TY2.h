@@ -28,6 +28,7 @@ namespace durnell {
 class TdmSerial;
 class TEngineLog;
 class TEnginePlayers;
+class TPlayerDisplay;
 
 class TY2 : public QMainWindow {
     Q_OBJECT
@@ -69,6 +70,8 @@ public:
     void StopStreamClick(int stream, int place);
     // Restores the window and brings it to the front (a second start of the engine asked).
     void BringToFront();
+    // The display of the player at that index (0 .. 8).
+    TPlayerDisplay* PlayerDisplay(int index) const;
 
     // The file stamp the settings watch compares: the modification time in milliseconds, -1
     // when the file does not exist.
@@ -117,7 +120,7 @@ private:
     QPushButton* menuButton_ = nullptr;
     QMenu* durnellMenu_ = nullptr;
     std::array<QMenu*, 3> streamMenus_{};
-    std::array<QLabel*, 9> carts_{};
+    std::array<TPlayerDisplay*, 9> displays_{};
     QTimer* iniTimer_ = nullptr;
     QTimer* timer3_ = nullptr;
 };

@@ -315,13 +315,8 @@ TEST_F(TextServer, LinesThatGetNoReply) {
              "5H2",
              "5H5",
              "5Hx",
-             "5H", // halts of idle streams, bad digits
-             "5P12340",
-             "5P1234L2",
-             "5P1234-012",
-             "5A\\audio\\12341",
-             "5Px",     // no players yet
-             "5P../.1", // a cart text that is a path
+             "5H",  // halts of idle streams, bad digits
+             "5Px", // a play command without a stream digit
              "5X---FunctionName",
              "5Q",
              "5R",
@@ -347,12 +342,8 @@ TEST_F(TextServer, LinesThatGetNoReply) {
     EXPECT_TRUE(has("[ DurnellMessagePumpMessage ] - Halt requested for Channel Index(0-based):5"));
     EXPECT_TRUE(has("[ DurnellMessagePumpMessage ] - Halt requested for Channel Index(0-based):2"));
     EXPECT_TRUE(has("[ DurnellMessagePumpMessage ]- Client Data Rx'd ---FunctionName"));
-    EXPECT_TRUE(has("[ DurnellMessagePumpMessage ]- Play command P1234-012 for cart 1234-01 on Channel "
-                    "Index(0-based):2 not run: the engine has no players."));
-    EXPECT_TRUE(has("[ DurnellMessagePumpMessage ]- Play command A\\audio\\12341 for cart 1234 on Channel "
-                    "Index(0-based):1 not run: the engine has no players."));
-    EXPECT_TRUE(has("[ DurnellMessagePumpMessage ]- Play command P../.1 for cart ../. on Channel "
-                    "Index(0-based):1 not run: the cart text is not a cart number."));
+    EXPECT_TRUE(
+        has("[ DurnellMessagePumpMessage ] - Command dropped: 'x' is not a valid integer value [Px]"));
     EXPECT_TRUE(
         has("[ DurnellMessagePumpMessage ] - Command dropped: 'x' is not a valid integer value [Hx]"));
     EXPECT_TRUE(

@@ -1,0 +1,613 @@
+#include "durnell/players/player.h"
+
+#include "durnell/players/playerTexts.h"
+#include "durnell/players/players.h"
+
+#include "durnell/players/audio/pcmRoutines.h"
+#include "durnell/players/audio/waveIO.h"
+
+#include <QFile>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+namespace durnell::players {
+
+namespace {
+
+// The "DevChanged" text of each player's stop handler, in player order.
+const char* const kDevChangedText[kPlayerCount] = {
+    "[ WaveOutStop ] - Stream1_Ini_DevChanged to ",   "[ WaveOut2Stop ] -Stream2_Ini_DevChanged to ",
+    "[ WaveOut3Stop ] - Stream3_Ini_DevChanged to ",  "[ WaveOut11Stop ] - Stream1_Ini_DevChanged to ",
+    "[ WaveOut12Stop ] - Stream1_Ini_DevChanged to ", "[ WaveOut13Stop ] - Stream1_Ini_DevChanged to ",
+    "[ WaveOut21Stop ] - Stream1_Ini_DevChanged to ", "[ WaveOut22Stop ] - Stream1_Ini_DevChanged to ",
+    "[ WaveOut23Stop ] - Stream1_Ini_DevChanged to ",
+};
+
+QString num(std::int64_t v) {
+    return QString::number(v);
+}
+
+// The first frame of sound of a Kub PCM file (16-bit samples, most significant byte first) in
+// its first `frames` frames: the first frame holding a sample whose magnitude is above 1, tested
+// after the byte swap. -1 when there is none (or the file cannot be read).
+std::int64_t findSoundStart(const QString& path, std::uint32_t offset, int channels, int rate,
+                            std::uint64_t frames) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+        return -1;
+    audio::WAVEFORMATEX f;
+    audio::pcmBuildWaveHeader(f, 16, channels, rate);
+    const std::uint32_t align = f.nBlockAlign;
+    std::vector<std::uint8_t> chunk(std::size_t(align) * 8192);
+    std::uint64_t done = 0;
+    while (done < frames) {
+        const std::uint64_t want = std::min<std::uint64_t>(frames - done, chunk.size() / align);
+        const qint64 got = file.read(reinterpret_cast<char*>(chunk.data()), qint64(want * align));
+        if (got <= 0)
+            return -1;
+        const std::uint32_t bytes = std::uint32_t(got) - std::uint32_t(got) % align;
+        if (bytes == 0)
+            return -1;
+        audio::pcmSwapBytes16(chunk.data(), bytes);
+        std::int32_t position = -1;
+        audio::pcmFindSilenceEnd(&f, chunk.data(), std::int32_t(bytes), 1, position);
+        if (position >= 0)
+            return std::int64_t(done + std::uint32_t(position) / align);
+        done += bytes / align;
+    }
+    return -1;
+}
+
+} // namespace
+
+TPlayer::TPlayer(TPlayers& owner, int index)
+    : owner_(owner), host_(owner.Host()), index_(index), number_(fNumberOfIndex(index)),
+      stream_(fStreamOfIndex(index)), place_(fPlaceOfIndex(index)) {
+    dsp_.SetInput(&pcmReader_);
+    ring_.SetInput(&dsp_);
+    vol_.SetInput(&ring_);
+    out_.SetInput(&vol_);
+    meter_.SetInput(&out_);
+    // Ring buffers of the first stream wait when full; all of them pass each request straight on.
+    ring_.SetWaitIfFull(stream_ == 0);
+    ring_.OnBufferLoad = [this](audio::TMMDSPComponent*, audio::TMMWaveHdr&, bool&) {
+        state_.WatchdogCount.store(0, std::memory_order_relaxed); // the chain is alive
+    };
+    out_.SetStreamIndex(stream_);
+    out_.SetPriority(audio::tpTimeCritical);
+    out_.SetBufferSize(2048);
+    out_.SetNumBuffers(120);
+    out_.OnOpen = [this](audio::TMMDSPComponent*) { waveOutOpen(); };
+    out_.OnStop = [this](audio::TMMDSPComponent*) {
+        // A stop during a start belongs to no play (the start handles its own failures).
+        if (!starting_)
+            WaveOutStop();
+    };
+    out_.OnClose = [this](audio::TMMDSPComponent*) { waveOutClose(); };
+    out_.OnError = [this](audio::TMMDSPComponent*) {
+        logMsg(QStringLiteral("[ ") + fWaveOutName(number_) + QStringLiteral("Error ] - WaveOutError."));
+        logMsg(QStringLiteral("[ ") + fWaveOutName(number_) + QStringLiteral("Error ] - ") +
+               QString::fromStdString(out_.GetErrorText()));
+    };
+    // The meters of the first stream are enabled by each start; the others always are.
+    display_.MetersEnabled = stream_ != 0;
+    meter_.SetEnabled(display_.MetersEnabled);
+    eomTimer_.setSingleShot(true);
+    eomTimer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&eomTimer_, &QTimer::timeout, &eomTimer_, [this] { eomTimerTimer(); });
+}
+
+TPlayer::~TPlayer() {
+    // The engine is ending: the output stops without closing lines.
+    starting_ = true;
+    out_.OnStop = nullptr;
+    out_.OnClose = nullptr;
+    out_.OnOpen = nullptr;
+    out_.OnError = nullptr;
+    try {
+        out_.Close();
+    } catch (...) {
+    }
+    dsp_.SetInput(nullptr);
+}
+
+void TPlayer::logMsg(const QString& text) {
+    host_.LogMsg(text);
+}
+
+void TPlayer::logDebugMsg(const QString& text) {
+    host_.LogDebugMsg(text);
+}
+
+void TPlayer::displayChanged() {
+    host_.DisplayChanged(index_);
+}
+
+void TPlayer::clearDisplay() {
+    display_.CartCaption.clear();
+    display_.TypeCaption.clear();
+    display_.Stereo = false;
+    displayChanged();
+}
+
+void TPlayer::SetMetersEnabled(bool on) {
+    display_.MetersEnabled = on;
+    meter_.SetEnabled(on);
+    displayChanged();
+}
+
+void TPlayer::SelectDevice(const TOutputDevice& device) {
+    out_.SelectDevice(device.Id, device.OpenName, device.ProductName);
+}
+
+void TPlayer::RenewMpegReader() {
+    if (mpegReader_) {
+        if (dsp_.GetInput() == mpegReader_.get())
+            dsp_.SetInput(nullptr);
+        try {
+            mpegReader_->FreeMpeg();
+        } catch (...) {
+        }
+        mpegReader_.reset();
+    }
+    try {
+        mpegReader_ = std::make_unique<audio::TMMMPEGFile>();
+    } catch (const std::exception& e) {
+        // Without the decoder library an MPEG start fails (and says so).
+        logMsg(QStringLiteral("[ PlayStream") + num(number_) + QStringLiteral(" ] - ") +
+               QString::fromUtf8(e.what()));
+        return;
+    }
+    if (number_ <= 3) {
+        mpegReader_->OnError = [this](audio::TMMDSPComponent*, bool& handled) {
+            mpegError();
+            handled = true;
+        };
+    }
+}
+
+void TPlayer::mpegError() {
+    mpegErrorFlag_.store(true, std::memory_order_release);
+}
+
+// ---- the start
+
+void TPlayer::PlayAudioNew(const TPlayRequest& r) {
+    starting_ = true;
+    replySent_ = false;
+    outputStarted_ = false;
+    eomEnabled_ = false;
+    disarmEom();
+    description_ = r.Description;
+    try {
+        state_.LengthText = QStringLiteral("000:00");
+        state_.AuxText = QStringLiteral("00:00:00");
+        logDebugMsg(QStringLiteral("[ PlayAudioNew ] - Entered Play Audio New. "));
+        if (malloc_trim(0))
+            logDebugMsg(QStringLiteral("[ PlayAudioNew ]- Reset Working Memory."));
+        out_.SetBufferSize(2048);
+        out_.SetNumBuffers(120);
+        state_.BytesRead.store(0);
+        state_.Header = r.Header;
+        const TPlayerSettings settings = host_.Settings();
+        vol_.SetVolume(fCartVolume(settings.MasterDACGain, r.GainByte));
+        state_.LengthBlocks = r.LengthBlocks;
+        if (out_.IsPlaying() || out_.IsOpen()) {
+            logDebugMsg(QStringLiteral("[ PlayAudioNew ] - Wave out already playing. Trying to close..."));
+            out_.Close();
+        }
+        state_.Encoding = std::uint8_t(r.Encoding);
+        age_.Encoding = state_.Encoding;
+        if (r.Encoding == encAptX)
+            aptxStart(r);
+        else
+            fileReaderStart(r);
+    } catch (const std::exception& e) {
+        logMsg(QStringLiteral("[ PlayAudioNew ] - Error while trying to Play Audio"));
+        logMsg(QStringLiteral("[ PlayAudioNew ] - ") + QString::fromUtf8(e.what()));
+        if (replySent_) {
+            starting_ = false;
+            WaveOutStop(); // told to the clients as started: it ends with its closing lines
+        } else {
+            failStart(r.File);
+        }
+    }
+    starting_ = false;
+}
+
+void TPlayer::aptxStart(const TPlayRequest& r) {
+    // apt-X carts are decoded by the engine itself from the ring buffer's load event; that road
+    // is not part of this engine yet, so such a start fails like any other.
+    logMsg(QStringLiteral("[ PlayAudioNew ] - (APTX) apt-X playback is not available: ") + r.File);
+    failStart(r.File);
+}
+
+void TPlayer::fileReaderStart(const TPlayRequest& r) {
+    logDebugMsg(QStringLiteral("[ PlayAudioNew ] - Switching into MP2/PCM... "));
+    const QString type = r.Encoding == encPCM ? QStringLiteral("PCM") : QStringLiteral("MP2");
+    display_.TypeCaption = type;
+    display_.CartCaption = fCartNameFromPath(r.File);
+    state_.Channels = r.Channels == 2 ? 2 : 1;
+    display_.Stereo = state_.Channels == 2;
+    displayChanged();
+    if (r.Encoding == encPCM)
+        setupPcm(r, type);
+    else
+        setupMpeg(r, type);
+}
+
+bool TPlayer::setupPcm(const TPlayRequest& r, const QString& type) {
+    logDebugMsg(QStringLiteral("[ PlayAudioNew ] - (") + type + QStringLiteral(")  Getting Sample Rate... "));
+    state_.SampleRate = r.SampleRate;
+    logDebugMsg(QStringLiteral("[ PlayAudioNew ] - (") + type +
+                QStringLiteral(")  Building raw file info... "));
+    out_.SetCallBackMode(audio::cmThread);
+    pcmReader_.SetEnabled(true);
+    dsp_.SetInput(&pcmReader_);
+    const int channels = state_.Channels;
+    const int rate = state_.SampleRate;
+    audio::PWAVEIOCB block;
+    if (audio::wioBuildFileInfoFromRAW(block, r.File.toStdString(), r.AudioOffset, 16, channels, rate) !=
+            audio::WIOERR_NOERROR ||
+        !block) {
+        logMsg(QStringLiteral("[ PlayAudioNew ] - (") + type +
+               QStringLiteral(") Unable to read the audio of ") + r.File);
+        failStart(r.File);
+        return false;
+    }
+    const std::uint64_t fileFrames = block->dwDataSamples;
+    pcmReader_.Wave().SetPWaveIOCB(std::move(block));
+    const std::uint32_t align = std::uint32_t(2 * channels);
+    const std::uint64_t headerFrames = std::uint64_t(r.LengthBlocks) * 256 / align;
+    // A file longer than its header plays the header's length; a shorter one ends at its end.
+    const std::uint64_t end = std::min(headerFrames, fileFrames);
+    std::uint64_t trim = 0;
+    if (host_.Settings().SilenceTrim && end > 0) {
+        const std::int64_t sound = findSoundStart(r.File, r.AudioOffset, channels, rate, end);
+        if (sound >= 0) {
+            trim = std::uint64_t(sound);
+            logMsg(QStringLiteral("[ PlayAudioNew ] - PCM File Start Trim : New Start Found at  [ ") +
+                   num(std::int64_t(trim * 1000 / std::uint64_t(rate))) + QStringLiteral(" ms ]!"));
+        }
+    }
+    if (r.LengthBlocks == 0 || end <= trim) {
+        logMsg(QStringLiteral("[ PlayAudioNew ] - (") + type +
+               QStringLiteral(") The cart has no audio to play: ") + r.File);
+        failStart(r.File);
+        return false;
+    }
+    audio::TMMWave& wave = pcmReader_.Wave();
+    wave.SetTimeFormat(audio::tfSample);
+    wave.SetEndPos(std::int64_t(end));
+    wave.SetStartPos(std::int64_t(trim));
+    wave.SetPosition(0);
+    audio::pcmBuildWaveHeader(state_.WaveFormat, 16, channels, rate);
+
+    playRate_ = rate;
+    playFrames_ = end - trim;
+    const std::uint64_t auxFrames = std::uint64_t(r.AuxBlocks) * 256 / align;
+    // The silence trim shortens the play and its end of message alike.
+    eomFrame_ = r.AuxBlocks > 0 ? (auxFrames > trim ? auxFrames - trim : 0) : headerFrames - trim;
+    const std::int64_t lengthMs = std::int64_t((headerFrames - trim) * 1000 / std::uint64_t(rate));
+    const std::int64_t auxMs = r.AuxBlocks > 0 ? std::int64_t(eomFrame_ * 1000 / std::uint64_t(rate)) : 0;
+    dsp_.SetPlay(encPCM, align, playFrames_);
+    startOutput(r, type, lengthMs, auxMs);
+    return true;
+}
+
+bool TPlayer::setupMpeg(const TPlayRequest& r, const QString& type) {
+    state_.SampleRate = r.SampleRate;
+    out_.SetCallBackMode(audio::cmWindow);
+    try {
+        if (!mpegReader_)
+            RenewMpegReader();
+        if (!mpegReader_)
+            throw audio::EMMMpegError("Unable to load MMMPEG32.DLL");
+        if (dsp_.GetInput() == mpegReader_.get())
+            dsp_.SetInput(nullptr);
+        mpegReader_->FreeMpeg();
+        mpegReader_->SetEnabled(true);
+        mpegReader_->SetFileOffset(std::int32_t(r.AudioOffset), 0);
+        mpegReader_->SetFileName(r.File.toStdString());
+        dsp_.SetInput(mpegReader_.get());
+    } catch (const std::exception& e) {
+        logMsg(QStringLiteral("[ PlayAudioNew ] - Exception caught while freeing mpeg! "));
+        logMsg(QStringLiteral("[ PlayAudioNew ] - ") + QString::fromUtf8(e.what()));
+        failStart(r.File);
+        return false;
+    }
+    const int kbps = mpegReader_->GetEmpty() ? 0 : mpegReader_->GetBitrate();
+    if (kbps < 64 || kbps > 384) {
+        logMsg(QStringLiteral("[ PlayAudioNew ] - Unsupported Bit Rate detected [ ") + num(kbps) +
+               QStringLiteral(" kbps ]!"));
+        failStart(r.File);
+        return false;
+    }
+    const audio::WAVEFORMATEX* f = mpegReader_->GetPWaveFormat();
+    const int rate = mpegReader_->GetSampleRate();
+    if (!f || rate <= 0 || r.LengthBlocks == 0) {
+        logMsg(QStringLiteral("[ PlayAudioNew ] - (") + type +
+               QStringLiteral(") The cart has no audio to play: ") + r.File);
+        failStart(r.File);
+        return false;
+    }
+    state_.WaveFormat = *f;
+    // The play time of the header's blocks at the stream's bit rate, in frames of the real rate.
+    const auto framesOf = [&](std::uint32_t blocks) {
+        return std::uint64_t(blocks) * 2048 * std::uint64_t(rate) / (std::uint64_t(kbps) * 1000);
+    };
+    playRate_ = rate;
+    playFrames_ = framesOf(r.LengthBlocks);
+    eomFrame_ = r.AuxBlocks > 0 ? framesOf(r.AuxBlocks) : playFrames_;
+    const std::int64_t lengthMs = std::int64_t(r.LengthBlocks) * 2048 / kbps;
+    const std::int64_t auxMs = r.AuxBlocks > 0 ? std::int64_t(r.AuxBlocks) * 2048 / kbps : 0;
+    if (playFrames_ == 0) {
+        logMsg(QStringLiteral("[ PlayAudioNew ] - (") + type +
+               QStringLiteral(") The cart has no audio to play: ") + r.File);
+        failStart(r.File);
+        return false;
+    }
+    dsp_.SetPlay(encMPEG, f->nBlockAlign, playFrames_);
+    startOutput(r, type, lengthMs, auxMs);
+    return true;
+}
+
+void TPlayer::startOutput(const TPlayRequest& r, const QString& type, std::int64_t lengthMs,
+                          std::int64_t auxMs) {
+    const QString prefix = QStringLiteral("[ PlayAudioNew ] - (") + type + QStringLiteral(") ");
+    state_.LengthText = fMinSecText(lengthMs);
+    logDebugMsg(prefix + QStringLiteral("Calculating play time..."));
+    const QString actualTime = fHourMinSecText(lengthMs);
+    const std::int64_t eomMs = std::int64_t(eomFrame_ * 1000 / std::uint64_t(playRate_));
+    eomIntervalMs_ = eomMs;
+    logDebugMsg(prefix + QStringLiteral("Calculating Aux Time..."));
+    state_.AuxText = auxMs > 0 ? fMinSecText(eomMs) : state_.LengthText;
+    const QString auxTime = fHourMinSecText(auxMs);
+    logDebugMsg(prefix + QStringLiteral("Enabling stream info timer..."));
+    owner_.pUpdateStatusTimer();
+    logDebugMsg(prefix + QStringLiteral("Enabling EOM timer..."));
+    eomEnabled_ = true;
+    state_.Decoding.store(true);
+    periodFrames_ =
+        std::max<std::uint32_t>(1, 2048 / std::max<std::uint32_t>(state_.WaveFormat.nBlockAlign, 1));
+    logDebugMsg(prefix + QStringLiteral("Trying to start WaveOut..."));
+    bool started = false;
+    QString error;
+    try {
+        started = out_.Start();
+        if (!started)
+            error = QString::fromStdString(out_.GetErrorText());
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (!started) {
+        logMsg(prefix + QStringLiteral("Error starting audio Exception [ ") + error + QStringLiteral(" ]"));
+        if (replySent_) {
+            // The clients were told that it plays: it ends as a play, with its closing lines.
+            starting_ = false;
+            WaveOutStop();
+        } else {
+            failStart(r.File);
+        }
+        return;
+    }
+    outputStarted_ = true;
+    armEom(eomMs);
+    logMsg(QStringLiteral("[ PlayAudioNew ] - EOMTimer Status:(TRUE) EOMTimer Interval:") +
+           num(eomMs / 1000) + QStringLiteral(" seconds"));
+    logMsg(fCartInfoText(QStringLiteral("PlayAudio"), fCartNameFromPath(r.File), fKubDayText(r.StartDay),
+                         fKubDayText(r.EndDay), actualTime, auxTime));
+    owner_.PumpNeeded();
+}
+
+void TPlayer::failStart(const QString& path) {
+    disarmEom();
+    eomEnabled_ = false;
+    if (out_.IsOpen()) {
+        try {
+            out_.Close();
+        } catch (...) {
+        }
+    }
+    clearDisplay();
+    state_.Decoding.store(false);
+    age_.Active = false;
+    owner_.pUpdateStatusTimer();
+    const QString cart = fCartNameFromPath(path);
+    const QString payload = QStringLiteral("SP") + cart + QStringLiteral("E05 ") + num(stream_);
+    if (host_.SendLine(fRefusalLine(cart, QStringLiteral("E05"), stream_)))
+        logMsg(QStringLiteral("[ PlayAudioNew ]- Sending: ") + payload);
+    else
+        logMsg(QStringLiteral("[ PlayAudioNew ]- ERROR Sending: ") + payload);
+    state_.Free = true;
+    state_.EomSent = false;
+    playFrames_ = 0;
+    outputStarted_ = false;
+}
+
+// ---- the output's events
+
+void TPlayer::waveOutOpen() {
+    state_.Free = false;
+    const QString name = fWaveOutName(number_) + QStringLiteral("Open");
+    logDebugMsg(QStringLiteral("[ ") + name + QStringLiteral(" ] - trying to send play message to Corvane."));
+    const QString description = fCleanDescription(description_);
+    const QString line =
+        fPlayReplyLine(age_.CartName, state_.LengthText, stream_, state_.AuxText, description);
+    const bool ok = host_.SendLine(line);
+    replySent_ = true;
+    const QString parts =
+        age_.CartName + QStringLiteral("000") + state_.LengthText + QLatin1Char(' ') + num(stream_);
+    const QString full = parts + QLatin1Char('[') + state_.AuxText + QStringLiteral("] [] [") + description +
+                         QStringLiteral("] []");
+    if (number_ <= 3) {
+        if (ok)
+            logDebugMsg(QStringLiteral("[ ") + name + QStringLiteral("  ] SP") + full);
+    } else if (number_ == 23) {
+        logMsg(QStringLiteral("[ ") + name +
+               (ok ? QStringLiteral("  ] - SP") : QStringLiteral("  ] - ERROR SP")) + parts);
+    } else if (ok) {
+        logDebugMsg(QStringLiteral("[ ") + name + QStringLiteral("  ] - SP") + full);
+    } else {
+        logMsg(QStringLiteral("[ ") + name + QStringLiteral("  ] - ERROR SP") + full);
+    }
+}
+
+void TPlayer::waveOutClose() {
+    logDebugMsg(QStringLiteral("[ ") + fWaveOutName(number_) + QStringLiteral("Close ]- Waveout Closed."));
+}
+
+// ---- end of message
+
+void TPlayer::armEom(std::int64_t ms) {
+    eomTimer_.start(int(std::clamp<std::int64_t>(ms, 0, INT32_MAX)));
+}
+
+void TPlayer::disarmEom() {
+    eomTimer_.stop();
+}
+
+void TPlayer::eomTimerTimer() {
+    checkEom(true);
+}
+
+void TPlayer::checkEom(bool timerTick) {
+    if (!eomEnabled_ || state_.EomSent || !age_.Active || !outputStarted_)
+        return;
+    const std::uint64_t played = out_.GetPlayedFrames();
+    if (played < eomFrame_) {
+        // The output reports what it played once per buffer: within a buffer of the mark the
+        // timer's time is the better clock. Further off (the output fell behind), wait on.
+        const std::uint64_t slack = eomFrame_ - played;
+        if (!timerTick)
+            return;
+        if (slack > periodFrames_) {
+            armEom(std::max<std::int64_t>(1, std::int64_t(slack * 1000 / std::uint64_t(playRate_))));
+            return;
+        }
+    }
+    const QString name = fEomTimerName(number_) + QStringLiteral("Timer");
+    const QString what = age_.CartName + QLatin1Char(' ') + num(stream_);
+    if (host_.SendLine(fEbLine(age_.CartName, stream_)))
+        logMsg(QStringLiteral("[ ") + name + QStringLiteral(" ] - Sending EB: ") + what);
+    else
+        logMsg(QStringLiteral("[ ") + name + QStringLiteral(" ] - ERROR Sending EB: ") + what);
+    state_.EomSent = true;
+    eomEnabled_ = false;
+    disarmEom();
+    if (host_.Settings().StoreNextToPlay)
+        host_.IncrementMultiCutCartPointer(folder_ + age_.CartName);
+}
+
+// ---- the end of a play
+
+void TPlayer::SendEBEEClosingMessage(bool eomSent, const StreamAge& age, int stream) {
+    const QString prefix = QStringLiteral("[ SendEBEEClosingMessage ] - ");
+    const QString seconds = num(eomIntervalMs_ / 1000) + QStringLiteral(" seconds");
+    const QString n = num(stream);
+    const QString& cart = age.CartName;
+    logMsg(prefix +
+           (eomEnabled_ ? QStringLiteral("Checking EOMTimer... Status:(TRUE) EOMTimer Interval:")
+                        : QStringLiteral("Checking EOMTimer... Status:(FALSE) EOMTimer Interval:")) +
+           seconds);
+    const bool halt = host_.HaltInProgress();
+    if (halt) {
+        const QString sh = QStringLiteral("SH") + cart + n + QStringLiteral("000");
+        if (host_.SendLine(fShLine(cart, stream)))
+            logMsg(prefix + QStringLiteral("Halt Requested: ") + sh);
+        else
+            logMsg(prefix + QStringLiteral("Error on Halt Requested: ") + sh);
+    }
+    if (!eomSent) {
+        if (host_.SendLine(fEbLine(cart, stream)))
+            logMsg(prefix + QStringLiteral("Sending EB: ") + cart + QLatin1Char(' ') + n);
+        else
+            logMsg(prefix + QStringLiteral("Error Sending EB: ") + cart + QLatin1Char(' ') + n);
+        eomEnabled_ = false;
+        disarmEom();
+        logMsg(prefix + QStringLiteral("EOMTimer is Disabled. Status:(FALSE) EOMTimer Interval:") + seconds);
+        if (!halt)
+            host_.IncrementMultiCutCartPointer(folder_ + cart);
+    }
+    if (host_.SendLine(fEeLine(cart, stream)))
+        logMsg(prefix + QStringLiteral("Sending EE: ") + cart + QLatin1Char(' ') + n);
+    else
+        logMsg(prefix + QStringLiteral("ERROR while Sending EE: ") + cart + QLatin1Char(' ') + n);
+}
+
+void TPlayer::WaveOutStop() {
+    if (!age_.Active)
+        return;
+    clearDisplay();
+    age_.Active = false;
+    owner_.pUpdateStatusTimer();
+    const StreamAge copy = age_;
+    SendEBEEClosingMessage(state_.EomSent, copy, stream_);
+    eomEnabled_ = false;
+    disarmEom();
+    const QString name = fWaveOutName(number_) + QStringLiteral("Stop");
+    try {
+        out_.Close();
+    } catch (...) {
+        logMsg(QStringLiteral("[ ") + name + QStringLiteral(" ] - Exception caught closing wave out! "));
+    }
+    // A changed device setting takes effect at the stop.
+    const TOutputDevice configured = host_.ConfiguredDevice(stream_);
+    if (configured.Id != out_.GetDeviceID()) {
+        SelectDevice(configured);
+        logMsg(QLatin1String(kDevChangedText[index_]) + QString::fromStdString(out_.GetProductName()));
+    }
+    state_.Decoding.store(false);
+    state_.BytesRead.store(0);
+    if (state_.Encoding == encMPEG && mpegReader_) {
+        try {
+            if (dsp_.GetInput() == mpegReader_.get())
+                dsp_.SetInput(nullptr);
+            mpegReader_->FreeMpeg();
+        } catch (...) {
+        }
+    }
+    state_.Free = true;
+    state_.EomSent = false;
+    outputStarted_ = false;
+    playFrames_ = 0;
+    logMsg(QStringLiteral("[ ") + name + QStringLiteral(" ]- Waveout Stopped."));
+}
+
+void TPlayer::StopStream() {
+    WaveOutStop();
+    age_.Active = false;
+    age_.StartTime = 0;
+    logMsg(QStringLiteral("[ ") + fStopStreamName(stream_) + QStringLiteral(" ] - Cart: ") + age_.CartName);
+}
+
+// ---- the main thread's share
+
+void TPlayer::Pump() {
+    if (mpegErrorFlag_.exchange(false, std::memory_order_acq_rel))
+        logMsg(QStringLiteral("[ MpegFile") + num(number_) + QStringLiteral("Error ] - Error Detected."));
+    checkEom(false);
+    out_.DispatchEvents();
+}
+
+bool TPlayer::NeedsPump() const {
+    return out_.IsOpen();
+}
+
+void TPlayer::WatchOutput() {
+    if (age_.Active && !starting_ && out_.GetState() == audio::wosClosed)
+        out_.Stop(); // acts only on a playing output; the stop handler returns the player to idle
+}
+
+std::int64_t TPlayer::TimeLeftMs() const {
+    if (!age_.Active || playRate_ <= 0 || playFrames_ == 0)
+        return 0;
+    const std::uint64_t played = outputStarted_ ? std::min(out_.GetPlayedFrames(), playFrames_) : 0;
+    return std::int64_t((playFrames_ - played) * 1000 / std::uint64_t(playRate_));
+}
+
+} // namespace durnell::players
