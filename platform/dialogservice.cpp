@@ -55,11 +55,16 @@ int resultOfButton(MsgDlgBtn bit) {
 
 QString dialogCaption(MsgDlgType type) {
     switch (type) {
-    case MsgDlgType::mtWarning: return QStringLiteral("Warning");
-    case MsgDlgType::mtError: return QStringLiteral("Error");
-    case MsgDlgType::mtInformation: return QStringLiteral("Information");
-    case MsgDlgType::mtConfirmation: return QStringLiteral("Confirm");
-    case MsgDlgType::mtCustom: break;
+    case MsgDlgType::mtWarning:
+        return QStringLiteral("Warning");
+    case MsgDlgType::mtError:
+        return QStringLiteral("Error");
+    case MsgDlgType::mtInformation:
+        return QStringLiteral("Information");
+    case MsgDlgType::mtConfirmation:
+        return QStringLiteral("Confirm");
+    case MsgDlgType::mtCustom:
+        break;
     }
     return QCoreApplication::applicationName();
 }
@@ -106,7 +111,9 @@ bool PresetAnswers::load(const QString& fileName) {
     return true;
 }
 
-void PresetAnswers::add(const QString& prefix, const QString& answer) { entries_.emplace_back(prefix, answer); }
+void PresetAnswers::add(const QString& prefix, const QString& answer) {
+    entries_.emplace_back(prefix, answer);
+}
 
 std::optional<QString> PresetAnswers::match(const QString& message) const {
     for (const auto& [prefix, answer] : entries_)
@@ -138,11 +145,23 @@ int HeadlessDialogService::messageDlg(const MessageRequest& r) {
     return result;
 }
 
-bool HeadlessDialogService::inputQuery(InputRequest& r) {
-    QString key = r.prompt.isEmpty() ? r.caption : r.prompt;
-    auto preset = presets_.match(key);
+std::optional<QString> PresetAnswers::matchInput(const InputRequest& r) const {
+    auto preset = match(r.prompt.isEmpty() ? r.caption : r.prompt);
     if (!preset && !r.caption.isEmpty())
-        preset = presets_.match(r.caption);
+        preset = match(r.caption);
+    return preset;
+}
+
+std::optional<QString> PresetAnswers::matchChoice(const ChoiceRequest& r) const {
+    auto preset = match(choiceQuestion(r));
+    if (!preset && !r.prompt.isEmpty())
+        preset = match(r.prompt);
+    return preset;
+}
+
+bool HeadlessDialogService::inputQuery(InputRequest& r) {
+    const QString key = r.prompt.isEmpty() ? r.caption : r.prompt;
+    const auto preset = presets_.matchInput(r);
     if (!preset) {
         notifyDialogAnswered(key, QStringLiteral("Cancel"));
         return false;
@@ -175,23 +194,34 @@ bool answerChoice(ChoiceRequest& r, const QString& answer) {
     return true;
 }
 
+QString choiceQuestion(const ChoiceRequest& r) {
+    return r.caption.isEmpty() ? r.prompt : r.caption;
+}
+
+QString choiceAnswerText(const ChoiceRequest& r, bool chosen) {
+    if (!chosen || r.selected < 0 || r.selected >= r.items.size())
+        return QStringLiteral("Cancel");
+    return r.items[r.selected] + (r.checked ? QStringLiteral("|checked") : QString());
+}
+
 namespace {
 
 bool choiceFromPresets(const PresetAnswers& presets, ChoiceRequest& r) {
-    QString key = r.caption.isEmpty() ? r.prompt : r.caption;
-    auto preset = presets.match(key);
-    if (!preset && !r.prompt.isEmpty())
-        preset = presets.match(r.prompt);
-    bool chosen = preset && answerChoice(r, *preset);
-    notifyDialogAnswered(key, chosen ? r.items[r.selected] + (r.checked ? "|checked" : "") : QStringLiteral("Cancel"));
+    const auto preset = presets.matchChoice(r);
+    const bool chosen = preset && answerChoice(r, *preset);
+    notifyDialogAnswered(choiceQuestion(r), choiceAnswerText(r, chosen));
     return chosen;
 }
 
 } // namespace
 
-bool DialogService::chooseItem(ChoiceRequest& r) { return choiceFromPresets(presetAnswersFromEnvironment(), r); }
+bool DialogService::chooseItem(ChoiceRequest& r) {
+    return choiceFromPresets(presetAnswersFromEnvironment(), r);
+}
 
-bool HeadlessDialogService::chooseItem(ChoiceRequest& r) { return choiceFromPresets(presets_, r); }
+bool HeadlessDialogService::chooseItem(ChoiceRequest& r) {
+    return choiceFromPresets(presets_, r);
+}
 
 namespace {
 std::mutex serviceMutex;
@@ -230,12 +260,7 @@ void notifyDialogAnswered(const QString& message, const QString& answer) {
 }
 
 int MessageDlg(const QString& message, MsgDlgType type, MsgDlgButtons buttons, int helpContext) {
-    MessageRequest r;
-    r.message = message;
-    r.type = type;
-    r.buttons = buttons;
-    r.helpContext = helpContext;
-    return dialogs().messageDlg(r);
+    return TimedMessageDlg(message, type, buttons, helpContext, mrNone, nullptr, 0);
 }
 
 int TimedMessageDlg(const QString& message, MsgDlgType type, MsgDlgButtons buttons, int helpContext,

@@ -33,9 +33,9 @@ enum MsgDlgBtn : unsigned {
     mbHelp = 1u << 10,
 };
 using MsgDlgButtons = unsigned;
-constexpr MsgDlgButtons mbYesNo = mbYes | mbNo;                    // 3
-constexpr MsgDlgButtons mbOKOnly = mbOK;                           // 4
-constexpr MsgDlgButtons mbYesNoCancel = mbYes | mbNo | mbCancel;   // 11
+constexpr MsgDlgButtons mbYesNo = mbYes | mbNo;                  // 3
+constexpr MsgDlgButtons mbOKOnly = mbOK;                         // 4
+constexpr MsgDlgButtons mbYesNoCancel = mbYes | mbNo | mbCancel; // 11
 constexpr MsgDlgButtons mbOKCancel = mbOK | mbCancel;
 constexpr MsgDlgButtons mbAbortRetryIgnore = mbAbort | mbRetry | mbIgnore;
 
@@ -79,16 +79,16 @@ struct MessageRequest {
     MsgDlgType type = MsgDlgType::mtInformation;
     MsgDlgButtons buttons = mbOK;
     int helpContext = 0;
-    QObject* owner = nullptr;     // the window to centre over; null: the main window
-    int timeoutMs = 0;            // 0: waits for an answer; else closes itself after this time
-    int timeoutResult = mrNone;   // the answer given when the time runs out
+    QObject* owner = nullptr;   // the window to centre over; null: the main window
+    int timeoutMs = 0;          // 0: waits for an answer; else closes itself after this time
+    int timeoutResult = mrNone; // the answer given when the time runs out
 };
 
 struct InputRequest {
     QString caption;
     QString prompt;
-    int x = -1, y = -1;  // both not below 0: the position; else centred over the main window
-    QString value;       // in: shown selected; out: the text on OK
+    int x = -1, y = -1; // both not below 0: the position; else centred over the main window
+    QString value;      // in: shown selected; out: the text on OK
 };
 
 // A choice from a list, with an optional check box ("Select DB Server"). OK needs a selected
@@ -110,6 +110,11 @@ struct ChoiceRequest {
 // The answer to a choice from a preset answer text; false for "Cancel" or a text that names no
 // item.
 bool answerChoice(ChoiceRequest& request, const QString& answer);
+// The text a choice is asked and reported by: its caption, else its prompt.
+QString choiceQuestion(const ChoiceRequest& request);
+// The answer as the observer gets it: the chosen item's text, with "|checked" when the box is
+// ticked, or "Cancel".
+QString choiceAnswerText(const ChoiceRequest& request, bool chosen);
 
 // Preset answers: lines "text prefix = answer"; the first line whose prefix starts the message
 // (without regard to case) gives the answer. Lines starting with ";" or "#" are comments.
@@ -118,6 +123,12 @@ public:
     bool load(const QString& fileName);
     void add(const QString& prefix, const QString& answer);
     std::optional<QString> match(const QString& message) const;
+    // The answer for an input box: matched against the prompt (the caption when there is none),
+    // then the caption.
+    std::optional<QString> matchInput(const InputRequest& request) const;
+    // The answer for a choice: matched against the caption (the prompt when there is none), then
+    // the prompt.
+    std::optional<QString> matchChoice(const ChoiceRequest& request) const;
     bool isEmpty() const { return entries_.empty(); }
 
 private:

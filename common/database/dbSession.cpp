@@ -309,28 +309,23 @@ bool TDbSession::exec(const QString& sql, const QVariantList& values, TDbError* 
 }
 
 bool TDbSession::beginTransaction(TDbError* error) {
-    if (!usable(error))
-        return false;
-    QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-    if (!db.transaction()) {
-        if (error)
-            *error = errorFrom(db.lastError());
-        return false;
-    }
-    inTransaction_ = true;
-    return true;
+    return transactionStep(true, error);
 }
 
 bool TDbSession::commit(TDbError* error) {
+    return transactionStep(false, error);
+}
+
+bool TDbSession::transactionStep(bool begin, TDbError* error) {
     if (!usable(error))
         return false;
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-    if (!db.commit()) {
+    if (!(begin ? db.transaction() : db.commit())) {
         if (error)
             *error = errorFrom(db.lastError());
         return false;
     }
-    inTransaction_ = false;
+    inTransaction_ = begin;
     return true;
 }
 

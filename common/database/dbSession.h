@@ -77,6 +77,8 @@ private:
     bool openSqlite(TDbError* error);
     bool openPostgres(TDbError* error);
     bool usable(TDbError* error) const;
+    // Begins the connection's transaction (true) or commits it (false).
+    bool transactionStep(bool begin, TDbError* error);
     QSqlQuery* statement(const QString& sql, TDbError* error);
 
     std::shared_ptr<const TDbEngine> engine_;

@@ -42,6 +42,10 @@ bool TDbTable::failWith(const TDbError& e) const {
     return false;
 }
 
+bool TDbTable::requireOpen() const {
+    return Active() || fail(DBERR_USAGE, QStringLiteral("%1: the table is not open.").arg(name_));
+}
+
 bool TDbTable::ready() const {
     if (!def_)
         return fail(DBERR_USAGE, QStringLiteral("Table %1 is not part of the schema.").arg(tableName_));
@@ -191,9 +195,7 @@ void TDbTable::Close() {
 }
 
 bool TDbTable::Refresh() {
-    if (!Active())
-        return fail(DBERR_USAGE, QStringLiteral("%1: the table is not open.").arg(name_));
-    if (state_ != TDataSetState::dsBrowse && !Post())
+    if (!requireOpen() || !postPending())
         return false;
     const Row* row = currentRow();
     bool ok = load(row ? rowId(*row) : -1);
@@ -218,28 +220,36 @@ void TDbTable::notify() {
         listener_();
 }
 
-void TDbTable::First() {
-    if (!Active() || (state_ != TDataSetState::dsBrowse && !Post()))
-        return;
+bool TDbTable::postPending() {
+    return state_ == TDataSetState::dsBrowse || Post();
+}
+
+bool TDbTable::readyToMove() {
+    if (!Active() || !postPending())
+        return false;
     ensureFresh();
+    return true;
+}
+
+void TDbTable::First() {
+    if (!readyToMove())
+        return;
     pos_ = rows_.empty() ? -1 : 0;
     bof_ = true;
     eof_ = rows_.empty();
 }
 
 void TDbTable::Last() {
-    if (!Active() || (state_ != TDataSetState::dsBrowse && !Post()))
+    if (!readyToMove())
         return;
-    ensureFresh();
     pos_ = int(rows_.size()) - 1;
     eof_ = true;
     bof_ = rows_.empty();
 }
 
 void TDbTable::Next() {
-    if (!Active() || (state_ != TDataSetState::dsBrowse && !Post()))
+    if (!readyToMove())
         return;
-    ensureFresh();
     if (pos_ + 1 < int(rows_.size())) {
         ++pos_;
         eof_ = bof_ = false;
@@ -249,9 +259,8 @@ void TDbTable::Next() {
 }
 
 void TDbTable::Prior() {
-    if (!Active() || (state_ != TDataSetState::dsBrowse && !Post()))
+    if (!readyToMove())
         return;
-    ensureFresh();
     if (pos_ > 0) {
         --pos_;
         eof_ = bof_ = false;
@@ -284,9 +293,7 @@ bool TDbTable::findRow(const QString& where, const QVariantList& values, int& id
 
 bool TDbTable::FindKey(const QVariantList& keyValues) {
     error_.clear();
-    if (!Active())
-        return fail(DBERR_USAGE, QStringLiteral("%1: the table is not open.").arg(name_));
-    if (state_ != TDataSetState::dsBrowse && !Post())
+    if (!requireOpen() || !postPending())
         return false;
     QList<QString> fields = orderFields();
     int n = std::min(int(keyValues.size()), int(fields.size()));
@@ -316,9 +323,7 @@ bool TDbTable::FindKey(const QVariantList& keyValues) {
 
 bool TDbTable::FindNearest(const QVariantList& keyValues) {
     error_.clear();
-    if (!Active())
-        return fail(DBERR_USAGE, QStringLiteral("%1: the table is not open.").arg(name_));
-    if (state_ != TDataSetState::dsBrowse && !Post())
+    if (!requireOpen() || !postPending())
         return false;
     QList<QString> fields = orderFields();
     QStringList cols, marks;
@@ -353,12 +358,12 @@ bool TDbTable::FindNearest(const QVariantList& keyValues) {
 
 bool TDbTable::Locate(const QString& fieldName, const QVariant& value) {
     error_.clear();
-    if (!Active())
-        return fail(DBERR_USAGE, QStringLiteral("%1: the table is not open.").arg(name_));
+    if (!requireOpen())
+        return false;
     const TFieldDef* f = def_->field(fieldName);
     if (!f)
         return fail(DBERR_USAGE, QStringLiteral("%1: field %2 does not exist.").arg(name_, fieldName));
-    if (state_ != TDataSetState::dsBrowse && !Post())
+    if (!postPending())
         return false;
     bool ok = true;
     QVariant v = normalizeValue(*f, value, &ok);
@@ -540,9 +545,7 @@ bool TDbTable::FieldModified(const QString& fieldName) const {
 
 bool TDbTable::Insert() {
     error_.clear();
-    if (!Active())
-        return fail(DBERR_USAGE, QStringLiteral("%1: the table is not open.").arg(name_));
-    if (state_ != TDataSetState::dsBrowse && !Post())
+    if (!requireOpen() || !postPending())
         return false;
     buffer_.values.fill(QVariant(), def_->fields.size());
     buffer_.loaded.fill(true, def_->fields.size());
@@ -557,8 +560,8 @@ bool TDbTable::Insert() {
 
 bool TDbTable::Edit() {
     error_.clear();
-    if (!Active())
-        return fail(DBERR_USAGE, QStringLiteral("%1: the table is not open.").arg(name_));
+    if (!requireOpen())
+        return false;
     if (state_ == TDataSetState::dsEdit)
         return true;
     if (state_ == TDataSetState::dsInsert && !Post())
@@ -671,8 +674,8 @@ bool TDbTable::Post() {
 
 bool TDbTable::Delete() {
     error_.clear();
-    if (!Active())
-        return fail(DBERR_USAGE, QStringLiteral("%1: the table is not open.").arg(name_));
+    if (!requireOpen())
+        return false;
     if (state_ == TDataSetState::dsInsert) {
         Cancel();
         return true;

@@ -131,12 +131,18 @@ private:
     bool fail(int code, const QString& text) const;
     bool failWith(const TDbError& e) const;
     bool ready() const;
+    // The table is open; else the usage error "<name>: the table is not open.".
+    bool requireOpen() const;
     QStringList selectColumns() const;
     QList<int> selectFields() const;
     QString orderSql() const;
     QList<QString> orderFields() const;
     bool load(int keepId);
     bool ensureFresh();
+    // Posts a pending insert or edit; true when the table is browsing afterwards.
+    bool postPending();
+    // Before a move: the table is open, nothing is pending and the rows are fresh.
+    bool readyToMove();
     Row rowFromQuery(const QSqlQuery& q) const;
     int rowId(const Row& row) const;
     bool positionOnId(int id);

@@ -2,22 +2,14 @@
 
 #include "common/database/dbTable.h"
 #include "platform/clock.h"
-
-#include <pwd.h>
-#include <unistd.h>
-
-#include <vector>
+#include "platform/userAccount.h"
 
 namespace database {
 
 QString currentUserName() {
     static const QString name = [] {
-        std::vector<char> buf(16384);
-        passwd pw{};
-        passwd* found = nullptr;
-        if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_name)
-            return QString::fromLocal8Bit(found->pw_name);
-        return QString::fromLocal8Bit(qgetenv("USER"));
+        const QString account = platform::loggedOnUserName();
+        return account.isEmpty() ? QString::fromLocal8Bit(qgetenv("USER")) : account;
     }();
     return name;
 }

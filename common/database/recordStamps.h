@@ -8,7 +8,8 @@ namespace database {
 
 class TDbTable;
 
-// The login name of the user running the program (the password database's entry, else $USER).
+// The logged-on user's name (platform::loggedOnUserName), else $USER when the account cannot be
+// read; taken once.
 QString currentUserName();
 
 // The BeforePost handler of every table component.

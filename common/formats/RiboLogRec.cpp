@@ -4,7 +4,6 @@
 #include "platform/textcodec.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace formats {
 
@@ -76,7 +75,7 @@ void TRiboLogRec::setBodyField(int first, int width, const QString& text) {
 }
 
 QString TRiboLogRec::bodyText() const {
-    return platform::fromStationText(Body.data(), zeroTerminatedLength(Body));
+    return zeroTerminatedText(Body);
 }
 
 QString TRiboLogRec::logTimeText() const {
@@ -89,15 +88,12 @@ void TRiboLogRec::setLogTime(const QByteArray& hhmm) {
 }
 
 QString countedText(const std::array<char, 41>& field) {
-    int n = std::min<int>(std::uint8_t(field[0]), TRiboLogRec::TextMax);
-    return platform::fromStationText(field.data() + 1, n);
+    return lengthPrefixedText(field.data(), TRiboLogRec::TextMax);
 }
 
 void setCountedText(std::array<char, 41>& field, const QString& text) {
-    QByteArray b = platform::toStationText(text).left(TRiboLogRec::TextMax);
     field.fill(0);
-    field[0] = char(b.size());
-    std::memcpy(field.data() + 1, b.constData(), size_t(b.size()));
+    putLengthPrefixedText(field.data(), TRiboLogRec::TextMax, text);
 }
 
 QString TRiboLogRec::titleText() const {

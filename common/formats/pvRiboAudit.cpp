@@ -1,5 +1,6 @@
 #include "common/formats/pvRiboAudit.h"
 
+#include "common/formats/byteFields.h"
 #include "platform/textcodec.h"
 
 #include <QFile>
@@ -7,7 +8,6 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -40,49 +40,9 @@ const char* const statusNames[AuditStatusCount] = {"TXN_STARTED",    "ok",
                                                    "EditLogItem*",   "LogSplice*",
                                                    "Unknown"};
 
-template <typename T> void putLE(char* p, T v) {
-    using U = std::make_unsigned_t<T>;
-    U u = U(v);
-    for (std::size_t i = 0; i < sizeof(T); ++i)
-        p[i] = char((u >> (8 * i)) & 0xFF);
-}
-
-template <typename T> T getLE(const char* p) {
-    using U = std::make_unsigned_t<T>;
-    U u = 0;
-    for (std::size_t i = 0; i < sizeof(T); ++i)
-        u |= U(std::uint8_t(p[i])) << (8 * i);
-    return T(u);
-}
-
-template <std::size_t N> QString fieldText(const std::array<char, N>& f, std::size_t from = 0) {
-    std::size_t end = from;
-    while (end < N && f[end] != 0)
-        ++end;
-    return platform::fromStationText(f.data() + from, int(end - from));
-}
-
-template <std::size_t N> void setField(std::array<char, N>& f, const QString& text, std::size_t from = 0) {
-    for (std::size_t i = from; i < N; ++i)
-        f[i] = 0;
-    const QByteArray b = platform::toStationText(text);
-    for (std::size_t i = 0; i < std::size_t(b.size()) && from + i < N; ++i)
-        f[from + i] = b[qsizetype(i)];
-}
-
-template <std::size_t N> void copyIn(std::array<char, N>& f, const char* p) {
-    std::memcpy(f.data(), p, N);
-}
-template <std::size_t N> void copyOut(const std::array<char, N>& f, char* p) {
-    std::memcpy(p, f.data(), N);
-}
-
 // A text field of the audit file: the field up to its first zero byte, then 0xFF.
 template <std::size_t N> void appendFileText(QByteArray& out, const std::array<char, N>& f) {
-    std::size_t end = 0;
-    while (end < N && f[end] != 0)
-        ++end;
-    out.append(f.data(), qsizetype(end));
+    out.append(f.data(), qsizetype(zeroTerminatedLength(f)));
     out.append(char(0xFF));
 }
 
@@ -105,16 +65,14 @@ QByteArray TRiboAuditRec::toBytes() const {
     putLE<std::int32_t>(p + 10, Length);
     putLE<std::uint16_t>(p + 14, Status);
     p[16] = char(Code);
-    copyOut(Cart, p + 17);
-    copyOut(Relay, p + 25);
-    copyOut(Desc, p + 32);
-    copyOut(ElemType, p + 57);
-    copyOut(Channel, p + 73);
-    copyOut(RecNo, p + 84);
+    putBytes(p + 17, Cart);
+    putBytes(p + 25, Relay);
+    putBytes(p + 32, Desc);
+    putBytes(p + 57, ElemType);
+    putBytes(p + 73, Channel);
+    putBytes(p + 84, RecNo);
     putLE<std::uint32_t>(p + 114, RecordID);
-    std::uint64_t bits;
-    std::memcpy(&bits, &QueuedTime, sizeof bits);
-    putLE<std::uint64_t>(p + 118, bits);
+    putF64LE(p + 118, QueuedTime);
     putLE<std::uint32_t>(p + 126, QueuedTick);
     putLE<std::uint32_t>(p + 130, EndTick);
     p[134] = char(PlayResult);
@@ -131,15 +89,14 @@ bool TRiboAuditRec::fromBytes(const char* p, int size, TRiboAuditRec& r) {
     r.Length = getLE<std::int32_t>(p + 10);
     r.Status = getLE<std::uint16_t>(p + 14);
     r.Code = std::uint8_t(p[16]);
-    copyIn(r.Cart, p + 17);
-    copyIn(r.Relay, p + 25);
-    copyIn(r.Desc, p + 32);
-    copyIn(r.ElemType, p + 57);
-    copyIn(r.Channel, p + 73);
-    copyIn(r.RecNo, p + 84);
+    getBytes(p + 17, r.Cart);
+    getBytes(p + 25, r.Relay);
+    getBytes(p + 32, r.Desc);
+    getBytes(p + 57, r.ElemType);
+    getBytes(p + 73, r.Channel);
+    getBytes(p + 84, r.RecNo);
     r.RecordID = getLE<std::uint32_t>(p + 114);
-    const std::uint64_t bits = getLE<std::uint64_t>(p + 118);
-    std::memcpy(&r.QueuedTime, &bits, sizeof bits);
+    r.QueuedTime = getF64LE(p + 118);
     r.QueuedTick = getLE<std::uint32_t>(p + 126);
     r.EndTick = getLE<std::uint32_t>(p + 130);
     r.PlayResult = std::uint8_t(p[134]);
@@ -148,41 +105,41 @@ bool TRiboAuditRec::fromBytes(const char* p, int size, TRiboAuditRec& r) {
 }
 
 QString TRiboAuditRec::cartText() const {
-    return fieldText(Cart);
+    return zeroTerminatedText(Cart);
 }
 void TRiboAuditRec::setCart(const QString& t) {
-    setField(Cart, t);
+    putZeroPaddedText(Cart, t);
 }
 QString TRiboAuditRec::relayText() const {
-    return fieldText(Relay);
+    return zeroTerminatedText(Relay);
 }
 void TRiboAuditRec::setRelay(const QString& t) {
-    setField(Relay, t);
+    putZeroPaddedText(Relay, t);
 }
 QString TRiboAuditRec::descText() const {
-    return fieldText(Desc);
+    return zeroTerminatedText(Desc);
 }
 void TRiboAuditRec::setDesc(const QString& t) {
-    setField(Desc, t);
+    putZeroPaddedText(Desc, t);
 }
 QString TRiboAuditRec::elemTypeText() const {
-    return fieldText(ElemType);
+    return zeroTerminatedText(ElemType);
 }
 void TRiboAuditRec::setElemType(const QString& t) {
-    setField(ElemType, t);
+    putZeroPaddedText(ElemType, t);
 }
 QString TRiboAuditRec::channelText() const {
-    return fieldText(Channel, 1);
+    return zeroTerminatedText(Channel, 1);
 }
 void TRiboAuditRec::setChannel(std::uint8_t code, const QString& text) {
-    setField(Channel, text, 1);
+    putZeroPaddedText(Channel, text, 1);
     Channel[0] = char(code);
 }
 QString TRiboAuditRec::recNoText() const {
-    return fieldText(RecNo);
+    return zeroTerminatedText(RecNo);
 }
 void TRiboAuditRec::setRecNo(const QString& t) {
-    setField(RecNo, t);
+    putZeroPaddedText(RecNo, t);
 }
 
 QByteArray TPendingAuditRec::toBytes() const {

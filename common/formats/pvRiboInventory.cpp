@@ -33,12 +33,6 @@ void processPendingMessages() {
         QCoreApplication::processEvents();
 }
 
-template <std::size_t N> void setZeroTerminated(std::array<char, N>& field, const QString& text) {
-    const QByteArray b = platform::toStationText(text).left(int(N));
-    field.fill(0);
-    std::memcpy(field.data(), b.constData(), size_t(b.size()));
-}
-
 // Compares two texts of at most n bytes each, ended early by a zero byte, without regard to the
 // case of ASCII letters, byte by byte.
 int compareText(const char* a, const char* b, int n) {
@@ -129,19 +123,19 @@ QByteArray TRiboInvRec::toBytes() const {
 }
 
 QString TRiboInvRec::cartText() const {
-    return platform::fromStationText(CartNo.data(), zeroTerminatedLength(CartNo));
+    return zeroTerminatedText(CartNo);
 }
 QString TRiboInvRec::descText() const {
-    return platform::fromStationText(Desc.data(), zeroTerminatedLength(Desc));
+    return zeroTerminatedText(Desc);
 }
 QString TRiboInvRec::logLenText() const {
-    return platform::fromStationText(LogLen.data(), zeroTerminatedLength(LogLen));
+    return zeroTerminatedText(LogLen);
 }
 void TRiboInvRec::setCartText(const QString& text) {
-    setZeroTerminated(CartNo, text);
+    putZeroPaddedText(CartNo, text);
 }
 void TRiboInvRec::setDescText(const QString& text) {
-    setZeroTerminated(Desc, text);
+    putZeroPaddedText(Desc, text);
 }
 
 void TRiboInvRec::setLogLenText(const QString& text) {

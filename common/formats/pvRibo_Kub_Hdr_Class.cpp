@@ -18,62 +18,7 @@ namespace formats {
 
 using platform::TDateTime;
 
-std::uint32_t getLE(const std::uint8_t* p, int width) {
-    std::uint32_t v = 0;
-    for (int i = width - 1; i >= 0; --i)
-        v = (v << 8) | p[i];
-    return v;
-}
-
-void putLE(std::uint8_t* p, int width, std::uint32_t value) {
-    for (int i = 0; i < width; ++i) {
-        p[i] = std::uint8_t(value & 0xFF);
-        value >>= 8;
-    }
-}
-
-QString getText(const std::uint8_t* p, int width) {
-    int n = 0;
-    while (n < width && p[n] != 0)
-        ++n;
-    return platform::fromStationText(reinterpret_cast<const char*>(p), n);
-}
-
-void putText(std::uint8_t* p, int width, const QString& text) {
-    QByteArray b = platform::toStationText(text).left(width);
-    std::memset(p, 0, std::size_t(width));
-    std::memcpy(p, b.constData(), std::size_t(b.size()));
-}
-
 namespace {
-
-// A length-prefixed text of at most max characters.
-void putShortString(char* p, int max, const QString& text) {
-    QByteArray b = platform::toStationText(text).left(max);
-    p[0] = char(b.size());
-    std::memcpy(p + 1, b.constData(), std::size_t(b.size()));
-}
-
-QString getShortString(const char* p, int max) {
-    int n = std::min(int(std::uint8_t(p[0])), max);
-    return platform::fromStationText(p + 1, n);
-}
-
-void putDouble(char* p, double v) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, 8);
-    for (int i = 0; i < 8; ++i)
-        p[i] = char((bits >> (8 * i)) & 0xFF);
-}
-
-double getDouble(const char* p) {
-    std::uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i)
-        bits = (bits << 8) | std::uint8_t(p[i]);
-    double v;
-    std::memcpy(&v, &bits, 8);
-    return v;
-}
 
 bool headerStartsWith(const TKubMainHeader& h, const char* text) {
     return std::memcmp(h.data(), text, std::strlen(text)) == 0;
@@ -111,31 +56,26 @@ constexpr int MpegTable[3][16] = {
 QByteArray TKubFileRec::toBytes() const {
     QByteArray out(RecordSize, '\0');
     char* p = out.data();
-    QByteArray folder = platform::toStationText(Path).left(PathMax);
-    std::memcpy(p, folder.constData(), std::size_t(folder.size()));
-    putShortString(p + 261, FileNameMax, FileName);
-    for (int i = 0; i < 8; ++i)
-        p[274 + i] = char((std::uint64_t(FileSize) >> (8 * i)) & 0xFF);
-    putDouble(p + 282, FileDate);
-    putShortString(p + 290, CartNameMax, CartName);
-    std::memcpy(p + 300, Header.data(), KubMainHeaderSize);
-    std::memcpy(p + 556, HeaderExt.data(), KubHeaderExtSize);
+    putZeroPaddedText(p, PathMax, Path);
+    putLengthPrefixedText(p + 261, FileNameMax, FileName);
+    putLE<std::int64_t>(p + 274, FileSize);
+    putF64LE(p + 282, FileDate);
+    putLengthPrefixedText(p + 290, CartNameMax, CartName);
+    putBytes(p + 300, Header);
+    putBytes(p + 556, HeaderExt);
     p[2348] = Kind;
     return out;
 }
 
 TKubFileRec TKubFileRec::fromBytes(const char* p) {
     TKubFileRec r;
-    r.Path = getText(reinterpret_cast<const std::uint8_t*>(p), 261);
-    r.FileName = getShortString(p + 261, FileNameMax);
-    std::uint64_t size = 0;
-    for (int i = 7; i >= 0; --i)
-        size = (size << 8) | std::uint8_t(p[274 + i]);
-    r.FileSize = std::int64_t(size);
-    r.FileDate = getDouble(p + 282);
-    r.CartName = getShortString(p + 290, CartNameMax);
-    std::memcpy(r.Header.data(), p + 300, KubMainHeaderSize);
-    std::memcpy(r.HeaderExt.data(), p + 556, KubHeaderExtSize);
+    r.Path = zeroTerminatedText(p, 261);
+    r.FileName = lengthPrefixedText(p + 261, FileNameMax);
+    r.FileSize = getLE<std::int64_t>(p + 274);
+    r.FileDate = getF64LE(p + 282);
+    r.CartName = lengthPrefixedText(p + 290, CartNameMax);
+    getBytes(p + 300, r.Header);
+    getBytes(p + 556, r.HeaderExt);
     r.Kind = p[2348];
     return r;
 }

@@ -7,6 +7,7 @@
 // Numbers are little-endian; lengths and positions in the audio count 256-byte blocks. The
 // extension counts only in version 1.4 headers and only they are written back with it.
 
+#include "common/formats/byteFields.h"
 #include "platform/datetime.h"
 
 #include <QByteArray>
@@ -80,13 +81,8 @@ constexpr int Tag = 1092, TagLen = 512;
 constexpr int Marker = 1788; // 32-bit, version 1.4
 } // namespace kubext
 
-// Little-endian field access on a header part.
-std::uint32_t getLE(const std::uint8_t* p, int width);
-void putLE(std::uint8_t* p, int width, std::uint32_t value);
-// A fixed text field: up to its first zero, Windows-1252.
-QString getText(const std::uint8_t* p, int width);
-// Writes the text zero-padded into the field (cut to the width).
-void putText(std::uint8_t* p, int width, const QString& text);
+// Field access on a header part (little-endian numbers getLE/putLE, zero-terminated texts
+// getText/putText) is in byteFields.h.
 
 // One audio file as the scanner and the header editor keep it; also the record of the scan
 // results file. On disk it takes 2349 bytes.

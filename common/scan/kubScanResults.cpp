@@ -1,11 +1,11 @@
 #include "common/scan/kubScanResults.h"
 
+#include "common/formats/byteFields.h"
 #include "platform/textcodec.h"
 
 #include <QSaveFile>
 
 #include <algorithm>
-#include <cstring>
 
 namespace scan {
 
@@ -14,12 +14,6 @@ using formats::TKubHeaderClass;
 namespace kubhdr = formats::kubhdr;
 
 namespace {
-
-void putI32(char* p, std::int32_t v) {
-    const auto u = std::uint32_t(v);
-    for (int i = 0; i < 4; ++i)
-        p[i] = char((u >> (8 * i)) & 0xFF);
-}
 
 std::int32_t clampToInt32(std::int64_t v) {
     return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
@@ -100,10 +94,8 @@ bool fToStdInventory(TKubHeaderClass& hc, const std::vector<TKubFileRec>& ext, f
 
 QByteArray scanResultsHeader() {
     QByteArray h(257, '\0');
-    putI32(h.data(), 2);
-    static const char text[] = "EIF File Version 2";
-    h[4] = char(sizeof text - 1);
-    std::memcpy(h.data() + 5, text, sizeof text - 1);
+    formats::putI32LE(h.data(), 2);
+    formats::putLengthPrefixedText(h.data() + 4, 252, QStringLiteral("EIF File Version 2"));
     return h;
 }
 

@@ -13,10 +13,6 @@ namespace {
 const QString logSource = QStringLiteral("Corvane 2");
 std::unique_ptr<TGeneralDataSet> categories;
 
-QString mainSettings(const QString& file) {
-    return file.isEmpty() ? fGetIniFileName() : file;
-}
-
 QColor colorOrDefault(const QString& text, const QString& def) {
     QColor c;
     if (colorFromText(text, c))
@@ -39,17 +35,6 @@ bool isAsciiSpaceOrControl(QChar c) {
     return c.unicode() <= ' ';
 }
 
-// A count read from a settings file, kept between 0 and the largest count read.
-int clampedCount(int count, const QString& routine, const QString& file) {
-    if (count >= 0 && count <= maxSectionRecords)
-        return count;
-    const int kept = count < 0 ? 0 : maxSectionRecords;
-    eventlog::pLogEvent(
-        logSource,
-        routine + QStringLiteral(": Count %1 in %2 is out of range, %3 read.").arg(count).arg(file).arg(kept),
-        0);
-    return kept;
-}
 } // namespace
 
 TGeneralDataSet* CategoriesDataSet() {
@@ -64,13 +49,6 @@ TGeneralDataSet& createCategoriesDataSet() {
 
 void freeCategoriesDataSet() {
     categories.reset();
-}
-
-int colorToInt(const QColor& c) {
-    return c.red() | (c.green() << 8) | (c.blue() << 16);
-}
-QColor intToColor(int v) {
-    return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
 }
 
 QString toCommaText(const QStringList& items) {
@@ -138,10 +116,10 @@ QStringList fromCommaText(const QString& text) {
 }
 
 void pLoadCategoryInfo(const QString& fileName, const QString& section, bool append) {
-    const QString file = mainSettings(fileName);
+    const QString file = settingsFileOrMain(fileName);
     TpvMemIniFile ini(file);
-    const int count = clampedCount(ini.ReadInteger(section, QStringLiteral("Count"), 0),
-                                   QStringLiteral("pLoadCategoryInfo"), file);
+    const int count = clampedSectionCount(ini.ReadInteger(section, QStringLiteral("Count"), 0),
+                                          QStringLiteral("pLoadCategoryInfo"), file);
     TGeneralDataSet* list = CategoriesDataSet();
     if (!list)
         return;
@@ -187,7 +165,7 @@ void pSaveCategoryInfo(const QString& fileName, const QString& section) {
                              platform::MsgDlgType::mtWarning, platform::mbOK);
         return;
     }
-    TpvIniFile ini(mainSettings(fileName));
+    TpvIniFile ini(settingsFileOrMain(fileName));
     ini.EraseSection(section);
     if (list->Count() == 0)
         return;
@@ -242,15 +220,16 @@ void pConvertOldMasks(bool append) {
         list->Clear();
     const QString file = fGetIniFileName();
     TpvMemIniFile ini(file);
-    const int count = clampedCount(ini.ReadInteger(QStringLiteral("Masks"), QStringLiteral("Count"), 0),
-                                   QStringLiteral("pConvertOldMasks"), file);
+    const int count =
+        clampedSectionCount(ini.ReadInteger(QStringLiteral("Masks"), QStringLiteral("Count"), 0),
+                            QStringLiteral("pConvertOldMasks"), file);
     QStringList names;
     for (int i = 0; i < count; ++i)
         names << ini.ReadString(QStringLiteral("Masks"), QString::number(i), QStringLiteral("Unknown"));
     for (const QString& name : names) {
         const QString maskSection = name + QStringLiteral("Mask");
-        const int maskCount = clampedCount(ini.ReadInteger(maskSection, QStringLiteral("Count"), 0),
-                                           QStringLiteral("pConvertOldMasks"), file);
+        const int maskCount = clampedSectionCount(ini.ReadInteger(maskSection, QStringLiteral("Count"), 0),
+                                                  QStringLiteral("pConvertOldMasks"), file);
         QStringList masks;
         for (int m = 0; m < maskCount; ++m)
             masks << ini.ReadString(maskSection, QString::number(m), QStringLiteral("????"));

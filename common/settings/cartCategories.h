@@ -5,6 +5,8 @@
 // in a section of a settings file ("Cart Masks" of the main settings file). Main thread only.
 
 #include "common/settings/generalDataSet.h"
+#include "common/settings/sectionRecords.h"
+#include "common/settings/settingsFiles.h"
 
 #include <QColor>
 #include <QString>
@@ -19,11 +21,6 @@ enum : int { catName = 0, catTextColor = 1, catBackColor = 2, catMasks = 3 };
 TGeneralDataSet* CategoriesDataSet();
 TGeneralDataSet& createCategoriesDataSet();
 void freeCategoriesDataSet();
-
-// Colours as the records keep them: the classic integer form, red in the low byte, then green,
-// then blue.
-int colorToInt(const QColor& color);
-QColor intToColor(int value);
 
 // Comma text of a string list: items joined by ",", quoted with '"' when they are empty or hold a
 // blank, a control character, '"' or ","; read back the same way (unquoted blanks also separate).
@@ -52,8 +49,5 @@ void pConvertOldMasks(bool append);
 bool fCartMatchesMask(const QString& cart, const QString& mask);
 // Any mask of the list matches, tried in list order; false for an empty list.
 bool fCartMatchesMaskList(const QString& cart, const QStringList& masks);
-
-// The largest count of records read from a settings section; larger counts are cut to it.
-constexpr int maxSectionRecords = 1000;
 
 } // namespace settings

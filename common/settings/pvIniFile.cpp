@@ -30,6 +30,13 @@ void logFailure(const QString& text, const char* routine) {
                         eventlog::llNormal);
 }
 
+// "Unable to <action> settings file <path> (<error>)".
+void logFileFailure(const char* action, const QString& path, const QString& error, const char* routine) {
+    logFailure(QStringLiteral("Unable to ") + QLatin1String(action) + QStringLiteral(" settings file ") +
+                   path + QStringLiteral(" (") + error + ')',
+               routine);
+}
+
 QString errnoText() {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
@@ -118,9 +125,7 @@ IniDocument readDocument(const QString& fileName, const char* routine) {
     if (!f.exists())
         return IniDocument();
     if (!f.open(QIODevice::ReadOnly)) {
-        logFailure(QStringLiteral("Unable to read settings file ") + path + QStringLiteral(" (") +
-                       f.errorString() + ')',
-                   routine);
+        logFileFailure("read", path, f.errorString(), routine);
         return IniDocument();
     }
     return IniDocument::fromBytes(f.readAll());
@@ -133,18 +138,14 @@ bool changeFile(const QString& fileName, bool create, const std::function<bool(I
     QString error;
     FileLock lock;
     if (!lock.acquire(path, create, error)) {
-        logFailure(QStringLiteral("Unable to lock settings file ") + path + QStringLiteral(" (") + error +
-                       ')',
-                   routine);
+        logFileFailure("lock", path, error, routine);
         return false;
     }
     if (lock.missing())
         return true;
     QByteArray before;
     if (!lock.readAll(before, error)) {
-        logFailure(QStringLiteral("Unable to read settings file ") + path + QStringLiteral(" (") + error +
-                       ')',
-                   routine);
+        logFileFailure("read", path, error, routine);
         return false;
     }
     IniDocument doc = IniDocument::fromBytes(before);
@@ -154,9 +155,7 @@ bool changeFile(const QString& fileName, bool create, const std::function<bool(I
     if (after == before)
         return true;
     if (!platform::writeFileAtomically(path, after, &error)) {
-        logFailure(QStringLiteral("Unable to write settings file ") + path + QStringLiteral(" (") + error +
-                       ')',
-                   routine);
+        logFileFailure("write", path, error, routine);
         return false;
     }
     return true;
@@ -400,15 +399,11 @@ bool TpvMemIniFile::UpdateFile() {
     QString error;
     FileLock lock;
     if (!lock.acquire(path, true, error)) {
-        logFailure(QStringLiteral("Unable to lock settings file ") + path + QStringLiteral(" (") + error +
-                       ')',
-                   "TpvMemIniFile.UpdateFile");
+        logFileFailure("lock", path, error, "TpvMemIniFile.UpdateFile");
         return false;
     }
     if (!platform::writeFileAtomically(path, content_->doc.toBytes(), &error)) {
-        logFailure(QStringLiteral("Unable to write settings file ") + path + QStringLiteral(" (") + error +
-                       ')',
-                   "TpvMemIniFile.UpdateFile");
+        logFileFailure("write", path, error, "TpvMemIniFile.UpdateFile");
         return false;
     }
     content_->modified = false;

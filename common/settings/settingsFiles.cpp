@@ -70,10 +70,6 @@ const SystemColor systemColors[] = {
     {"clMenuBar", 30, 0xF0F0F0},
 };
 
-QColor fromBgr(std::uint32_t bgr) {
-    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
-}
-
 bool colorFromValue(std::uint32_t value, QColor& color) {
     const std::uint32_t high = value >> 24;
     if (high == 0xFF) {
@@ -87,7 +83,7 @@ bool colorFromValue(std::uint32_t value, QColor& color) {
     // 0x01 and 0x02 mark palette colours; their low bytes are the colour itself.
     if (high > 0x02)
         return false;
-    color = fromBgr(value & 0xFFFFFF);
+    color = intToColor(int(value & 0xFFFFFF));
     return true;
 }
 
@@ -141,7 +137,7 @@ bool colorFromText(const QString& text, QColor& color) {
         return false;
     for (const NamedColor& n : standardColors)
         if (t.compare(QLatin1String(n.name), Qt::CaseInsensitive) == 0) {
-            color = fromBgr(n.value);
+            color = intToColor(int(n.value));
             return true;
         }
     for (const SystemColor& s : systemColors)
@@ -156,10 +152,16 @@ bool colorFromText(const QString& text, QColor& color) {
     return colorFromValue(std::uint32_t(value), color);
 }
 
+int colorToInt(const QColor& c) {
+    return c.red() | (c.green() << 8) | (c.blue() << 16);
+}
+
+QColor intToColor(int v) {
+    return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
+}
+
 QString colorToText(const QColor& color) {
-    const QRgb rgb = color.rgb();
-    const std::uint32_t bgr =
-        std::uint32_t(qRed(rgb)) | (std::uint32_t(qGreen(rgb)) << 8) | (std::uint32_t(qBlue(rgb)) << 16);
+    const auto bgr = std::uint32_t(colorToInt(color));
     for (const NamedColor& n : standardColors)
         if (n.value == bgr)
             return QLatin1String(n.name);

@@ -22,6 +22,10 @@ void pStartAppEventLog();
 // hexadecimal digits in BGR order ("$00FF0000" is blue).
 bool colorFromText(const QString& text, QColor& color);
 QString colorToText(const QColor& color);
+// Colours as records and the BGR texts keep them: the classic integer form, red in the low byte,
+// then green, then blue.
+int colorToInt(const QColor& color);
+QColor intToColor(int value);
 
 struct LogColors {
     QColor DirectiveFG, DirectiveBG, LogNoteFG, LogNoteBG, ProgTitleFG, ProgTitleBG, ProbCartFG, ProbCartBG;

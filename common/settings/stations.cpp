@@ -1,8 +1,8 @@
 #include "common/settings/stations.h"
 
 #include "common/eventlog/pvAppEventLog.h"
-#include "common/settings/cartCategories.h"
 #include "common/settings/pvIniFile.h"
+#include "common/settings/sectionRecords.h"
 #include "common/settings/settingsFiles.h"
 #include "platform/datetime.h"
 
@@ -19,23 +19,8 @@ namespace {
 const QString logSource = QStringLiteral("Corvane 2");
 std::unique_ptr<TGeneralDataSet> stations;
 
-QString mainSettings(const QString& file) {
-    return file.isEmpty() ? fGetIniFileName() : file;
-}
-
 QString key(const char* prefix, int index) {
     return QString::fromLatin1(prefix) + QStringLiteral("%1").arg(index, 2, 10, QLatin1Char('0'));
-}
-
-int clampedCount(int count, const QString& routine, const QString& file) {
-    if (count >= 0 && count <= maxSectionRecords)
-        return count;
-    const int kept = count < 0 ? 0 : maxSectionRecords;
-    eventlog::pLogEvent(
-        logSource,
-        routine + QStringLiteral(": Count %1 in %2 is out of range, %3 read.").arg(count).arg(file).arg(kept),
-        0);
-    return kept;
 }
 
 // The hourglass while a conversion runs, when there is a window system.
@@ -78,7 +63,7 @@ QString newStationGUID() {
 }
 
 void pLoadStationsInfo(const QString& fileName, const QString& section) {
-    const QString file = mainSettings(fileName);
+    const QString file = settingsFileOrMain(fileName);
     TpvMemIniFile ini(file);
     TGeneralDataSet* list = StationsDataSet();
     if (!list) {
@@ -86,8 +71,8 @@ void pLoadStationsInfo(const QString& fileName, const QString& section) {
         return;
     }
     list->Clear();
-    const int count = clampedCount(ini.ReadInteger(section, QStringLiteral("Count"), 0),
-                                   QStringLiteral("pLoadStationsInfo"), file);
+    const int count = clampedSectionCount(ini.ReadInteger(section, QStringLiteral("Count"), 0),
+                                          QStringLiteral("pLoadStationsInfo"), file);
     if (count == 0)
         return;
     for (int i = 0; i < count; ++i)
@@ -109,7 +94,7 @@ void pSaveStationsInfo(const QString& fileName, const QString& section) {
         log(QStringLiteral("pSaveStationsInfo: Unable to save data - storage module doesn't exist."));
         return;
     }
-    const QString file = mainSettings(fileName);
+    const QString file = settingsFileOrMain(fileName);
     TpvMemIniFile ini(file);
     ini.EraseSection(section);
     if (list->Count() > 0) {
@@ -149,8 +134,8 @@ bool pConvertStationsInfo01(QString& message, bool removeOld) {
     bool result = true;
     log(QStringLiteral("pConvertStationsInfo01: Converting V1 station info."));
 
-    const int count = clampedCount(ini.ReadInteger(general, QStringLiteral("StnCount"), 0),
-                                   QStringLiteral("pConvertStationsInfo01"), file);
+    const int count = clampedSectionCount(ini.ReadInteger(general, QStringLiteral("StnCount"), 0),
+                                          QStringLiteral("pConvertStationsInfo01"), file);
     if (count == 0) {
         if (ini.ValueExists(general, QStringLiteral("StnCount"))) {
             ini.DeleteKey(general, QStringLiteral("StnCount"));

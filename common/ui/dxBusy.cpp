@@ -50,10 +50,7 @@ void TfrmdxBusy::paintEvent(QPaintEvent*) {
 }
 
 void TfrmdxBusy::showEvent(QShowEvent* event) {
-    QRect over =
-        parentWidget() ? parentWidget()->window()->frameGeometry() : monitorRect(primaryMonitorIndex());
-    if (over.isValid())
-        move(over.left() + (over.width() - width()) / 2, over.top() + (over.height() - height()) / 2);
+    centreOverParentWindow(this);
     QDialog::showEvent(event);
 }
 

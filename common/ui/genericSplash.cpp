@@ -63,7 +63,7 @@ void TfrmGenericSplash::SetImage(const QImage& bitmap) {
 void TfrmGenericSplash::centreOnScreen() {
     const QRect screen = monitorRect(primaryMonitorIndex());
     if (screen.isValid())
-        move(screen.left() + (screen.width() - width()) / 2, screen.top() + (screen.height() - height()) / 2);
+        move(centredIn(screen, size()));
 }
 
 void TfrmGenericSplash::paintEvent(QPaintEvent*) {

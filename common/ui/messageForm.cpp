@@ -96,7 +96,7 @@ QRect screenRect() {
 // Centres a window over a rectangle and keeps it inside the monitor.
 void centreOver(QWidget* w, const QRect& over) {
     QRect mon = monitorRect(monitorIndexOf(over));
-    QPoint p(over.left() + (over.width() - w->width()) / 2, over.top() + (over.height() - w->height()) / 2);
+    QPoint p = centredIn(over, w->size());
     if (mon.isValid()) {
         p.setX(std::max(mon.left(), std::min(p.x(), mon.left() + mon.width() - w->width())));
         p.setY(std::max(mon.top(), std::min(p.y(), mon.top() + mon.height() - w->height())));
@@ -236,6 +236,7 @@ void TMessageForm::setTimeOut(int milliseconds, int result) {
         return;
     timer_ = new QTimer(this);
     timer_->setSingleShot(true);
+    timer_->setTimerType(Qt::PreciseTimer);
     timer_->setInterval(milliseconds);
     connect(timer_, &QTimer::timeout, this, [this, result] {
         timer_->stop();
@@ -295,27 +296,25 @@ std::unique_ptr<TMessageForm> CreateMsgDialog(const QString& message, MsgDlgType
     return dlg;
 }
 
+void placeDialogOver(QWidget* dialog, QWidget* owner) {
+    if (owner) {
+        CenterOverForm(owner, dialog);
+        setTransientOwner(dialog, owner);
+    } else {
+        centreOverMainWindow(dialog);
+    }
+}
+
 std::unique_ptr<TMessageForm> CreateMsgDialogOver(const QString& message, MsgDlgType type,
                                                   MsgDlgButtons buttons, QWidget* owner) {
     auto dlg = std::make_unique<TMessageForm>(message, type, buttons);
-    if (owner) {
-        CenterOverForm(owner, dlg.get());
-        setTransientOwner(dlg.get(), owner);
-    } else {
-        centreOverMainWindow(dlg.get());
-    }
+    placeDialogOver(dlg.get(), owner);
     return dlg;
 }
 
 int MsgDlgOverForm(const QString& message, MsgDlgType type, MsgDlgButtons buttons, QWidget* owner,
                    int helpContext) {
-    MessageRequest r;
-    r.message = message;
-    r.type = type;
-    r.buttons = buttons;
-    r.helpContext = helpContext;
-    r.owner = owner;
-    return dialogs().messageDlg(r);
+    return TimedMessageDlg(message, type, buttons, helpContext, mrNone, owner, 0);
 }
 
 int MsgDlg(const QString& message, MsgDlgType type, MsgDlgButtons buttons, int helpContext) {

@@ -83,6 +83,9 @@ QWidget* mainWindow();
 QPoint centerOverFormPos(const QRect& form, const QSize& dialog, const QRect& monitor);
 // Places the dialog over the form by the rules above, on the form's monitor.
 void CenterOverForm(QWidget* form, QWidget* dialog);
+// Places a dialog asked over an owner: over it by CenterOverForm and kept above it; without an
+// owner, centred over the main window (else the primary monitor).
+void placeDialogOver(QWidget* dialog, QWidget* owner);
 
 std::unique_ptr<TMessageForm> CreateMsgDialog(const QString& message, platform::MsgDlgType type,
                                               platform::MsgDlgButtons buttons);

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 
 #include <climits>
 #include <mutex>
@@ -86,6 +87,18 @@ QRect monitorRect(int index) {
     if (index < 0 || index >= list.size())
         index = primaryMonitorIndex();
     return list[index].geometry;
+}
+
+QPoint centredIn(const QRect& over, const QSize& size) {
+    return QPoint(over.left() + (over.width() - size.width()) / 2,
+                  over.top() + (over.height() - size.height()) / 2);
+}
+
+void centreOverParentWindow(QWidget* w) {
+    const QRect over =
+        w->parentWidget() ? w->parentWidget()->window()->frameGeometry() : monitorRect(primaryMonitorIndex());
+    if (over.isValid())
+        w->move(centredIn(over, w->size()));
 }
 
 } // namespace ui

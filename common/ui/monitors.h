@@ -5,6 +5,8 @@
 #include <QList>
 #include <QRect>
 
+class QWidget;
+
 #include <functional>
 
 namespace ui {
@@ -29,5 +31,11 @@ int monitorIndexOf(const QRect& rect);
 // The rectangle of that monitor; the primary monitor's for an index out of range, an empty
 // rectangle when there are no monitors.
 QRect monitorRect(int index);
+
+// The top left corner that centres a window of the size over the rectangle (halves dropped).
+QPoint centredIn(const QRect& over, const QSize& size);
+// Centres the window over its parent's window, else over the primary monitor (it stays where it
+// is when there is neither).
+void centreOverParentWindow(QWidget* window);
 
 } // namespace ui

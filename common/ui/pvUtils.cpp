@@ -3,6 +3,7 @@
 #include "common/settings/pvIniFile.h"
 #include "common/ui/monitors.h"
 #include "platform/files.h"
+#include "platform/userAccount.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <pwd.h>
 #include <sys/utsname.h>
 #include <thread>
 #include <unistd.h>
@@ -113,12 +113,7 @@ const QString& OSName() {
 }
 
 QString pvGetUserName() {
-    struct passwd pw;
-    struct passwd* result = nullptr;
-    char buf[4096];
-    if (getpwuid_r(geteuid(), &pw, buf, sizeof buf, &result) == 0 && result && result->pw_name)
-        return QString::fromLocal8Bit(result->pw_name).left(255);
-    return {};
+    return platform::loggedOnUserName();
 }
 
 QString pvGetComputerName() {
@@ -454,16 +449,8 @@ int pvGetCpuSpeed() {
 bool pvGetOSRegistrationInfo(QStringList& list) {
     list.clear();
     // The owner is the user's full name from the account (the user name when it has none).
-    QString owner;
-    struct passwd pw;
-    struct passwd* result = nullptr;
-    char buf[4096];
-    if (getpwuid_r(geteuid(), &pw, buf, sizeof buf, &result) == 0 && result) {
-        if (result->pw_gecos)
-            owner = QString::fromLocal8Bit(result->pw_gecos).section(',', 0, 0).trimmed();
-        if (owner.isEmpty() && result->pw_name)
-            owner = QString::fromLocal8Bit(result->pw_name);
-    }
+    const platform::UserAccount account = platform::currentUserAccount();
+    const QString owner = account.fullName.isEmpty() ? account.name : account.fullName;
     list << QStringLiteral("Registered Owner: ") + owner << QStringLiteral("Organization: ")
          << QStringLiteral("SN: ");
     return true;

@@ -72,11 +72,7 @@ void TfrmStatusDlg::Setup(bool showProgress, bool showButton, const QString& mes
 }
 
 void TfrmStatusDlg::showEvent(QShowEvent* event) {
-    // Centred over the owner, else over its monitor.
-    QRect over =
-        parentWidget() ? parentWidget()->window()->frameGeometry() : monitorRect(primaryMonitorIndex());
-    if (over.isValid())
-        move(over.left() + (over.width() - width()) / 2, over.top() + (over.height() - height()) / 2);
+    centreOverParentWindow(this);
     QDialog::showEvent(event);
 }
 

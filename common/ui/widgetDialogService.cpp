@@ -1,6 +1,7 @@
 #include "common/ui/widgetDialogService.h"
 
 #include "common/ui/messageForm.h"
+#include "common/ui/selectNxServer.h"
 
 #include <QApplication>
 #include <QThread>
@@ -30,12 +31,15 @@ int WidgetDialogService::messageDlg(const MessageRequest& r) {
 }
 
 bool WidgetDialogService::inputQuery(InputRequest& r) {
-    const QString key = r.prompt.isEmpty() ? r.caption : r.prompt;
-    const bool preset =
-        headless_.presets().match(key) || (!r.caption.isEmpty() && headless_.presets().match(r.caption));
-    if (preset || !canShowWindows())
+    if (headless_.presets().matchInput(r) || !canShowWindows())
         return headless_.inputQuery(r);
     return showInputQueryPos(r.caption, r.prompt, r.x, r.y, r.value);
+}
+
+bool WidgetDialogService::chooseItem(ChoiceRequest& r) {
+    if (headless_.presets().matchChoice(r) || !canShowWindows())
+        return headless_.chooseItem(r);
+    return showChooseItem(r);
 }
 
 void WidgetDialogService::beep() {

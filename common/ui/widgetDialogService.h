@@ -1,7 +1,7 @@
 #pragma once
 // The dialog service of the main program: preset answers first (so that tests and an unattended
-// studio never wait), then the program's own message windows. A question asked outside the main
-// thread, or without a widget application, is answered as the headless service answers it.
+// studio never wait), then the program's own message, input and list windows. A question asked outside the
+// main thread, or without a widget application, is answered as the headless service answers it.
 //
 // A program installs it once its QApplication exists:
 //     ui::WidgetDialogService service(platform::presetAnswersFromEnvironment());
@@ -16,6 +16,8 @@ public:
     explicit WidgetDialogService(platform::PresetAnswers presets = {});
     int messageDlg(const platform::MessageRequest& request) override;
     bool inputQuery(platform::InputRequest& request) override;
+    // The list window TfrmSelectNxServer, unless a preset answers.
+    bool chooseItem(platform::ChoiceRequest& request) override;
     void beep() override;
     platform::PresetAnswers& presets() { return headless_.presets(); }
 

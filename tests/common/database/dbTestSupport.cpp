@@ -37,4 +37,11 @@ std::unique_ptr<TDbSession> DialectEnv::openSession() const {
     return s;
 }
 
+void DialectTest::SetUp() {
+    env = std::make_unique<DialectEnv>(GetParam());
+    DB_REQUIRE(*env);
+    session = env->openSession();
+    ASSERT_TRUE(session->Active());
+}
+
 } // namespace database::test

@@ -46,6 +46,14 @@ private:
     QString failReason_;
 };
 
+// A test run on both dialects with an open session on a fresh database.
+class DialectTest : public ::testing::TestWithParam<TDbDialect> {
+protected:
+    void SetUp() override;
+    std::unique_ptr<DialectEnv> env;
+    std::unique_ptr<TDbSession> session;
+};
+
 inline std::string dialectLabel(const ::testing::TestParamInfo<TDbDialect>& info) {
     return info.param == TDbDialect::SQLite ? "SQLite" : "PostgreSQL";
 }

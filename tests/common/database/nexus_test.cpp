@@ -7,6 +7,7 @@
 #include "common/database/recordStamps.h"
 #include "common/database/storedPassword.h"
 #include "common/eventlog/pvLogThread.h"
+#include "common/programFolder.h"
 #include "common/settings/pvIniFile.h"
 #include "dbTestSupport.h"
 #include "platform/clock.h"
@@ -54,7 +55,6 @@ protected:
     void SetUp() override {
         ensureApp();
         ASSERT_TRUE(home.isValid());
-        qputenv("CORVANE_HOME", QFile::encodeName(home.path()));
         ini = home.path() + "/Corvane.ini";
         writer.BeginWithoutThread();
         platform::setDialogService(&dialogs);
@@ -65,7 +65,6 @@ protected:
     void TearDown() override {
         nexus.reset();
         platform::setDialogService(nullptr);
-        qunsetenv("CORVANE_HOME");
     }
     // The module's lines since the last call, without stamp and source.
     QStringList lines() {
@@ -111,7 +110,7 @@ protected:
         return nexus->fActivateDatabase(remote, local, QString(), allowRemote, message);
     }
 
-    QTemporaryDir home;
+    testsupport::ProgramFolder home;
     QString ini;
     eventlog::TpvLogThread writer;
     platform::HeadlessDialogService dialogs;

@@ -74,22 +74,14 @@ TEST(SchemaRegistry, DefinitionsHoldTheirKeysAndDefaults) {
     EXPECT_EQ(music->field("RecEditBy")->defaultKind, TDefaultKind::None);
 }
 
-class SchemaTest : public ::testing::TestWithParam<TDbDialect> {
+class SchemaTest : public DialectTest {
 protected:
-    void SetUp() override {
-        env = std::make_unique<DialectEnv>(GetParam());
-        DB_REQUIRE(*env);
-        session = env->openSession();
-        ASSERT_TRUE(session->Active());
-    }
     // An older form of a registered table.
     static TTableDef older(const QString& table, const std::function<void(TTableDef&)>& change) {
         TTableDef def = *registeredDefinition(table);
         change(def);
         return def;
     }
-    std::unique_ptr<DialectEnv> env;
-    std::unique_ptr<TDbSession> session;
 };
 
 TEST_P(SchemaTest, EmptyDatabaseIsReportedWhollyAndEvolvedInRegistryOrder) {

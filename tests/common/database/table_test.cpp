@@ -44,17 +44,15 @@ bool addAction(TDbTable& t, const QString& name, int relay = -1) {
 
 } // namespace
 
-class TableTest : public ::testing::TestWithParam<TDbDialect> {
+class TableTest : public DialectTest {
 protected:
     void SetUp() override {
-        env = std::make_unique<DialectEnv>(GetParam());
-        DB_REQUIRE(*env);
-        session = env->openSession();
+        DialectTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         TDbError e;
         ASSERT_TRUE(CreateAllTables(*session, false, {}, &e)) << e.text.toStdString();
     }
-    std::unique_ptr<DialectEnv> env;
-    std::unique_ptr<TDbSession> session;
 };
 
 TEST_P(TableTest, InsertStampsCreateEditAndUserEditStampsOnlyEditAndUser) {
@@ -84,6 +82,31 @@ TEST_P(TableTest, InsertStampsCreateEditAndUserEditStampsOnlyEditAndUser) {
     EXPECT_DOUBLE_EQ(t->AsDateTime("RecEditDate"), clock.now());
     EXPECT_EQ(t->AsString("TaskName"), "Top of hour");
     EXPECT_EQ(t->AsString("TaskInfo"), "Every hour");
+}
+
+TEST_P(TableTest, AClosedTableRefusesEveryOperationAndSaysWhy) {
+    TDbTable closed("tblActions", "Actions", session.get());
+    const struct {
+        const char* what;
+        std::function<bool()> run;
+    } cases[] = {
+        {"Refresh", [&] { return closed.Refresh(); }},
+        {"FindKey", [&] { return closed.FindKey({1}); }},
+        {"FindNearest", [&] { return closed.FindNearest({1}); }},
+        {"Locate", [&] { return closed.Locate("ActionName", "x"); }},
+        {"Insert", [&] { return closed.Insert(); }},
+        {"Edit", [&] { return closed.Edit(); }},
+        {"Delete", [&] { return closed.Delete(); }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(c.run()) << c.what;
+        EXPECT_EQ(closed.LastError().code, DBERR_USAGE) << c.what;
+        EXPECT_EQ(closed.LastError().text, "tblActions: the table is not open.") << c.what;
+    }
+    // Moves on a closed table do nothing.
+    closed.First();
+    closed.Next();
+    EXPECT_TRUE(closed.Eof());
 }
 
 TEST_P(TableTest, InsertWithoutValuesTakesTheDefinitionsDefaults) {

@@ -3,13 +3,13 @@
 // readers for what the writer left in its files and its queue.
 
 #include "common/eventlog/pvLogThread.h"
+#include "common/programFolder.h"
 #include "platform/clock.h"
 #include "platform/datetime.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -76,10 +76,7 @@ inline platform::TDateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s
 // A temporary station folder (CORVANE_HOME) and a clock the test sets.
 class EventLogTest : public ::testing::Test {
 protected:
-    EventLogTest() : clock_(at(2009, 11, 30, 10, 20, 30, 456)), scoped_(clock_) {
-        qputenv("CORVANE_HOME", dir_.path().toLocal8Bit());
-    }
-    ~EventLogTest() override { qunsetenv("CORVANE_HOME"); }
+    EventLogTest() : clock_(at(2009, 11, 30, 10, 20, 30, 456)), scoped_(clock_) {}
 
     QString path(const QString& name) const { return dir_.path() + "/" + name; }
     static void writeFile(const QString& name, const QByteArray& bytes) {
@@ -88,7 +85,7 @@ protected:
         f.write(bytes);
     }
 
-    QTemporaryDir dir_;
+    testsupport::ProgramFolder dir_;
     platform::ManualClock clock_;
     platform::ScopedClock scoped_;
 };

@@ -11,18 +11,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 using namespace formats;
 using namespace fixtures;
 
 namespace {
 
+// As a loaded day log keeps a line: body column 62 is zero, the line ends in CR LF.
 TRiboLogRec fromLine(const QByteArray& line) {
-    TRiboLogRec r;
-    r.LineType = line[0];
-    std::memcpy(r.LogTime.data(), line.constData() + 1, 4);
-    std::memcpy(r.Body.data(), line.constData() + 5, 62);
+    TRiboLogRec r = recordOfLine(line);
     r.Body[61] = 0;
     r.LineEnd = {'\r', '\n'};
     return r;
@@ -36,6 +32,17 @@ QByteArray binaryLog(const QList<TRiboLogRec>& records, std::int32_t count) {
     for (const TRiboLogRec& r : records)
         b += r.toBytes();
     return b;
+}
+
+// Loads a binary log held in memory into the list.
+::testing::AssertionResult loadLog(QByteArray bytes, TRiboLogList& list) {
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return ::testing::AssertionFailure() << "the buffer does not open";
+    QString error;
+    if (!LoadRiboLogFromStream(buffer, list, error))
+        return ::testing::AssertionFailure() << error.toStdString();
+    return ::testing::AssertionSuccess();
 }
 
 QList<TRiboLogRec> stationLog() {
@@ -90,11 +97,8 @@ TEST(BinaryLog, FileRoundTripsByteForByte) {
 
 TEST(BinaryLog, DecodesEveryKind) {
     QByteArray bytes = binaryLog(stationLog(), 7);
-    QBuffer buffer(&bytes);
-    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
     TRiboLogList list;
-    QString error;
-    ASSERT_TRUE(LoadRiboLogFromStream(buffer, list, error));
+    ASSERT_TRUE(loadLog(bytes, list));
 
     const TRiboLogItem& aired = list.Item(0);
     EXPECT_EQ(aired.ItemId, 1);
@@ -168,9 +172,7 @@ TEST(BinaryLog, HeaderAnywhereIdsAndCounts) {
 
     // Only a header: an empty list.
     QByteArray headerOnly = binaryLog({records[2]}, 1);
-    QBuffer hb(&headerOnly);
-    ASSERT_TRUE(hb.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(LoadRiboLogFromStream(hb, list, error));
+    ASSERT_TRUE(loadLog(headerOnly, list));
     EXPECT_EQ(list.Count(), 0);
     EXPECT_EQ(list.Header.RecordID, 99);
 }
@@ -217,21 +219,15 @@ TEST(BinaryLog, CorruptTextLengthsAreClampedToTheirFields) {
     records[1].Title.fill('T');
     records[1].Title[0] = char(250);
     QByteArray bytes = binaryLog(records, 7);
-    QBuffer buffer(&bytes);
-    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
     TRiboLogList list;
-    QString error;
-    ASSERT_TRUE(LoadRiboLogFromStream(buffer, list, error));
+    ASSERT_TRUE(loadLog(bytes, list));
     EXPECT_EQ(list.Item(0).Title, QString(40, 'T'));
 }
 
 TEST(BinaryLog, DataSourceColumns) {
     QByteArray bytes = binaryLog(stationLog(), 7);
-    QBuffer buffer(&bytes);
-    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
     TRiboLogList list;
-    QString error;
-    ASSERT_TRUE(LoadRiboLogFromStream(buffer, list, error));
+    ASSERT_TRUE(loadLog(bytes, list));
     TRiboLogDataSource source(&list);
     EXPECT_EQ(source.rowCount(), 6);
     EXPECT_EQ(source.columnCount(), 15);
@@ -271,11 +267,8 @@ TEST(BinaryLog, DataSourceColumns) {
 
 TEST(BinaryLog, DataSourceEditsShowButNeverReachTheRecords) {
     QByteArray bytes = binaryLog(stationLog(), 7);
-    QBuffer buffer(&bytes);
-    ASSERT_TRUE(buffer.open(QIODevice::ReadWrite));
     TRiboLogList list;
-    QString error;
-    ASSERT_TRUE(LoadRiboLogFromStream(buffer, list, error));
+    ASSERT_TRUE(loadLog(bytes, list));
     TRiboLogDataSource source(&list);
     QSignalSpy inserted(&source, &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(&source, &QAbstractItemModel::rowsRemoved);
@@ -307,6 +300,7 @@ TEST(BinaryLog, DataSourceEditsShowButNeverReachTheRecords) {
     QByteArray out;
     QBuffer outBuffer(&out);
     ASSERT_TRUE(outBuffer.open(QIODevice::WriteOnly));
+    QString error;
     ASSERT_TRUE(SaveRiboLogToStream(outBuffer, list, error));
     EXPECT_EQ(out, bytes);
 }

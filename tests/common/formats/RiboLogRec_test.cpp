@@ -10,20 +10,10 @@
 using namespace formats;
 using fixtures::logLine;
 
-namespace {
-
-TRiboLogRec recordOf(const QByteArray& line) {
-    TRiboLogRec r;
-    r.LineType = line[0];
-    std::memcpy(r.LogTime.data(), line.constData() + 1, 4);
-    std::memcpy(r.Body.data(), line.constData() + 5, 62);
-    return r;
-}
-
-} // namespace
+using fixtures::recordOfLine;
 
 TEST(RiboLogRec, PackedLayoutAtItsOffsets) {
-    TRiboLogRec r = recordOf(logLine('C', "1030", fixtures::cartBody("05", "AB12", "DESC", "00330")));
+    TRiboLogRec r = recordOfLine(logLine('C', "1030", fixtures::cartBody("05", "AB12", "DESC", "00330")));
     r.LineEnd = {'\r', '\n'};
     r.AiredOK = 1;
     r.setTitleText("Title");
@@ -72,7 +62,7 @@ TEST(RiboLogRec, KindsFromTheTypeLetter) {
         {'p', "    ", litProgTitle}, {'X', "    ", litUnknown},   {' ', "    ", litUnknown},
     };
     for (const Case& c : cases) {
-        TRiboLogRec r = recordOf(logLine(c.letter, "1000", QByteArray(":00") + c.cartField));
+        TRiboLogRec r = recordOfLine(logLine(c.letter, "1000", QByteArray(":00") + c.cartField));
         EXPECT_EQ(TpvRiboGenLog::fGetItemType(r), c.kind) << c.letter << c.cartField;
     }
     EXPECT_STREQ(RiboLogItemTypeNames[litOpenAvail], "Open Avail");
@@ -103,7 +93,7 @@ TEST(RiboLogRec, DirectiveCodesAndMarks) {
         {'L', body("PV01", "$X"), dtUnknown, dmUnknown},
     };
     for (const Case& c : cases) {
-        TRiboLogRec r = recordOf(logLine(c.letter, "1000", c.body));
+        TRiboLogRec r = recordOfLine(logLine(c.letter, "1000", c.body));
         EXPECT_EQ(TpvRiboGenLog::fGetDirectiveType(r), c.code) << c.body.constData();
         EXPECT_EQ(TpvRiboGenLog::fGetDirectiveMark(r), c.mark) << c.body.constData();
     }
@@ -113,15 +103,15 @@ TEST(RiboLogRec, DirectiveCodesAndMarks) {
 
 TEST(RiboLogRec, ElementTime) {
     auto dir = [](const char* hhmm, const char* text) {
-        return recordOf(logLine('D', hhmm, QByteArray("LW01").leftJustified(26, ' ') + text));
+        return recordOfLine(logLine('D', hhmm, QByteArray("LW01").leftJustified(26, ' ') + text));
     };
     EXPECT_EQ(TpvRiboGenLog::fGetItemTime(dir("1030", ":15 OFFSET")), 10 * 3600 + 30 * 60 + 15);
     EXPECT_EQ(TpvRiboGenLog::fGetItemTime(dir("1030", ":xx")), -1);
     EXPECT_EQ(TpvRiboGenLog::fGetItemTime(dir("1030", "~15")), 10 * 3600 + 30 * 60);
-    EXPECT_EQ(TpvRiboGenLog::fGetItemTime(recordOf(logLine('L', "2359", "NOTE"))), 86340);
-    EXPECT_EQ(TpvRiboGenLog::fGetItemTime(recordOf(logLine('L', "2400", "NOTE"))), -1);
-    EXPECT_EQ(TpvRiboGenLog::fGetItemTime(recordOf(logLine('L', "1260", "NOTE"))), -1);
-    EXPECT_EQ(TpvRiboGenLog::fGetItemTime(recordOf(logLine('L', "ab12", "NOTE"))), -1);
+    EXPECT_EQ(TpvRiboGenLog::fGetItemTime(recordOfLine(logLine('L', "2359", "NOTE"))), 86340);
+    EXPECT_EQ(TpvRiboGenLog::fGetItemTime(recordOfLine(logLine('L', "2400", "NOTE"))), -1);
+    EXPECT_EQ(TpvRiboGenLog::fGetItemTime(recordOfLine(logLine('L', "1260", "NOTE"))), -1);
+    EXPECT_EQ(TpvRiboGenLog::fGetItemTime(recordOfLine(logLine('L', "ab12", "NOTE"))), -1);
 }
 
 TEST(RiboLogRec, LengthTexts) {

@@ -2,6 +2,7 @@
 #include "common/eventlog/pvLogThread.h"
 #include "common/formats/pvRiboAudit.h"
 #include "common/formats/pvRibo_AdtRpt_Thread.h"
+#include "common/programFolder.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 
@@ -80,7 +81,6 @@ protected:
         qputenv("TZ", "UTC");
         tzset();
         ASSERT_TRUE(dir.isValid());
-        qputenv("CORVANE_HOME", dir.path().toLocal8Bit());
         clock.set(platform::EncodeDate(2009, 3, 7) + platform::EncodeTime(10, 0, 0, 0));
         clock.setTick(100000);
         logThread.SingleLogFileName = dir.filePath("audit_log.txt");
@@ -97,7 +97,6 @@ protected:
     void TearDown() override {
         logThread.Terminate();
         logThread.WaitFor();
-        qunsetenv("CORVANE_HOME");
     }
     // The log so far (the writer is stopped first).
     QString stopLog() {
@@ -107,7 +106,7 @@ protected:
     }
     QString adtFile() const { return dir.filePath("030709S1.ADT"); }
 
-    QTemporaryDir dir;
+    testsupport::ProgramFolder dir;
     platform::ManualClock clock;
     platform::ScopedClock scoped{clock};
     platform::SyncEvent logReady;

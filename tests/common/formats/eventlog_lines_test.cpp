@@ -3,12 +3,12 @@
 #include "common/formats/RiboLogList.h"
 #include "common/formats/pvRiboGenLog.h"
 #include "common/formats/pvRiboInventory.h"
+#include "common/programFolder.h"
 
 #include "logFixtures.h"
 
 #include <QBuffer>
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,7 @@ using namespace formats;
 using namespace fixtures;
 
 TEST(FormatsEventLog, FailuresAreLoggedWithTheirRoutine) {
-    QTemporaryDir home;
-    setenv("CORVANE_HOME", QFile::encodeName(home.path()).constData(), 1);
+    testsupport::ProgramFolder home;
     eventlog::SetLogDetailLevel(0);
     eventlog::pStartAppEventLogDays(14);
     {
@@ -44,7 +43,6 @@ TEST(FormatsEventLog, FailuresAreLoggedWithTheirRoutine) {
         LoadRiboLogFromStream(buffer, list, error);
     }
     eventlog::pStopAppEventLog();
-    unsetenv("CORVANE_HOME");
 
     const QStringList files = QDir(home.path()).entryList({"*_Corvane_EventLog.Txt"}, QDir::Files);
     ASSERT_EQ(files.size(), 1);

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstring>
 #include <deque>
 
 namespace fixtures {
@@ -45,6 +46,15 @@ inline QByteArray cartBody(const char* seq, const char* cart, const char* desc, 
 inline QByteArray cart(const char* hhmm, const char* seq, const char* cartNo, const char* desc = "A CART",
                        const char* length = "00330") {
     return logLine('C', hhmm, cartBody(seq, cartNo, desc, length));
+}
+
+// The record of a play-log line: type, time and the 62 body columns as they stand (no line end).
+inline formats::TRiboLogRec recordOfLine(const QByteArray& line) {
+    formats::TRiboLogRec r;
+    r.LineType = line[0];
+    std::memcpy(r.LogTime.data(), line.constData() + 1, 4);
+    std::memcpy(r.Body.data(), line.constData() + 5, 62);
+    return r;
 }
 
 inline QByteArray infoLine() {

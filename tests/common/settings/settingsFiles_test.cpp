@@ -2,11 +2,13 @@
 
 #include "common/eventlog/pvAppEventLog.h"
 #include "common/eventlog/pvLogThread.h"
+#include "common/settings/pvIniFile.h"
 #include "settingsTestUtil.h"
 
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +138,32 @@ TEST(SettingsFiles, NodeListText) {
     EXPECT_TRUE(text.endsWith(",62,63"));
     for (int i = 0; i < 64; ++i)
         EXPECT_EQ(nodes[i], QString::number(i));
+}
+
+TEST(SettingsFiles, UnusableSettingsFilesAreLoggedWithTheirRoutine) {
+    StationFolder station;
+    eventlog::SetLogDetailLevel(0);
+    pStartAppEventLog();
+    const QString missing = station.file("no/folder/Corvane.ini");
+    EXPECT_FALSE(TpvIniFile(missing).WriteString("Params", "Key", "1"));
+    TpvMemIniFile memory(missing);
+    memory.WriteString("Params", "Key", "1");
+    EXPECT_FALSE(memory.UpdateFile());
+    ASSERT_TRUE(QDir(station.path()).mkdir("folder.ini"));
+    EXPECT_EQ(TpvIniFile(station.file("folder.ini")).ReadString("Params", "Key", "def"), "def");
+    eventlog::pStopAppEventLog();
+
+    const QString log = QString::fromLocal8Bit(eventLogText(station.path()));
+    const QString lock =
+        "Unable to lock settings file " + QRegularExpression::escape(missing) + R"( \(.+\) )";
+    EXPECT_TRUE(log.contains(QRegularExpression(lock + R"(\[TpvIniFile\.WriteString\])")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QRegularExpression(lock + R"(\[TpvMemIniFile\.UpdateFile\])")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QRegularExpression("Unable to read settings file " +
+                                                QRegularExpression::escape(station.file("folder.ini")) +
+                                                R"( \(.+\) \[TpvIniFile\.ReadString\])")))
+        << log.toStdString();
 }
 
 TEST(SettingsFiles, FontTextHeightNeedsTheGuiAndGrowsWithTheFont) {

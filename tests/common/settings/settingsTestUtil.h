@@ -1,12 +1,11 @@
 #pragma once
 // Small helpers of the settings tests: a station folder of their own and whole-file reads and writes.
 
+#include "common/programFolder.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
-#include <QTemporaryDir>
-
-#include <cstdlib>
 
 namespace settingstest {
 
@@ -26,13 +25,11 @@ inline void writeBytes(const QString& path, const QByteArray& bytes) {
 // A temporary folder that is the program's folder while the object lives.
 class StationFolder {
 public:
-    StationFolder() { setenv("CORVANE_HOME", dir_.path().toLocal8Bit().constData(), 1); }
-    ~StationFolder() { unsetenv("CORVANE_HOME"); }
     QString path() const { return dir_.path() + '/'; }
     QString file(const QString& name) const { return path() + name; }
 
 private:
-    QTemporaryDir dir_;
+    testsupport::ProgramFolder dir_;
 };
 
 } // namespace settingstest

@@ -1,3 +1,4 @@
+#include "common/programFolder.h"
 #include "common/settings/cartCategories.h"
 #include "common/settings/generalDataSet.h"
 #include "common/settings/pvIniFile.h"
@@ -21,14 +22,12 @@ class StationFolder : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        qputenv("CORVANE_HOME", dir.path().toLocal8Bit());
         createCategoriesDataSet().Clear();
         createStationsDataSet().Clear();
     }
     void TearDown() override {
         freeCategoriesDataSet();
         freeStationsDataSet();
-        qunsetenv("CORVANE_HOME");
     }
     void writeIni(const QByteArray& text) {
         QFile f(fGetIniFileName());
@@ -39,7 +38,7 @@ protected:
         QFile f(fGetIniFileName());
         return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
     }
-    QTemporaryDir dir;
+    testsupport::ProgramFolder dir;
 };
 
 QStringList column(const TGeneralDataSet& list, int c) {

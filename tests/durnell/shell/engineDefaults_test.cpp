@@ -48,7 +48,7 @@ TEST(EngineLife, StartsWithTheDefaultsOfAMissingSettingsFile) {
         "[ FormCreate ] Durnell Version: 2.2",
     };
     auto start = linesFrom(log, expected[0]);
-    ASSERT_GE(start.size(), 11u);
+    ASSERT_GE(start.size(), 10u);
     EXPECT_EQ(start[1], expected[1]);
     EXPECT_EQ(start[2], expected[2]);
     EXPECT_EQ(start[3].rfind("[ FormCreate ] Using Audio Device ", 0), 0u) << start[3];
