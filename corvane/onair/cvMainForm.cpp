@@ -48,7 +48,9 @@ TfrmCVMainForm::TfrmCVMainForm(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(central);
     statusPanels_ = new TStatusPanels(statusBar());
     resize(1280, 760);
+    createDecks();
     createMenus();
+    createOnAirMenus();
     createLogToolBar();
     FormCreate();
 }
@@ -121,7 +123,7 @@ void TfrmCVMainForm::FormCreate() {
     session_ = std::make_unique<TCorvaneSessionObj>();
     fileCheckTrigger_.reset();
     workingList_.clear();
-    activeCarts_.clear();
+    activeCarts_.Clear();
     threadList_ = std::make_unique<std::vector<std::unique_ptr<TcvAppThread>>>();
     taskQueue_ = std::make_unique<scan::TcvTaskQueue>();
     pClearDeckDescriptions();
@@ -291,6 +293,7 @@ void TfrmCVMainForm::FormShow() {
     pRestoreSessionSettings();
     pRestoreViewSettings();
     pRestoreDeckSettings();
+    pRestoreOnAirSettings();
     pRestoreAutoSegueButton();
     pSetAutoSegue(3);
     pRestoreSearchDialogSettings();
@@ -399,7 +402,8 @@ void TfrmCVMainForm::StartUpEvent() {
     step("heartbeat", [this] {
         if (fDatabaseModuleExists() && fDatabaseActive())
             pCreateEventThread();
-        else
+        // Until an event thread beats, the file check of the timer pool is the heartbeat.
+        if (!fEventThreadExists())
             pStartFileCheckTrigger();
     });
     step("directives", [this] {
@@ -435,7 +439,7 @@ void TfrmCVMainForm::pStartDatabaseThreads() {
 
 void TfrmCVMainForm::pStartFileCheckTrigger() {
     fileCheckTrigger_ = std::make_unique<QTimer>();
-    fileCheckTrigger_->setInterval(60000);
+    fileCheckTrigger_->setInterval(fileCheckIntervalMs());
     QObject::connect(fileCheckTrigger_.get(), &QTimer::timeout, this, [this] {
         try {
             pFileCheckEvent();

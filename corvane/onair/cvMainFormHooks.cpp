@@ -6,22 +6,18 @@
 
 namespace onair {
 
-// ---- On-air control: operating modes, auto-segue, today's log at start, Next-To-Play, play on
-// start, the file check, the active carts' dump and the engine's replies.
-void TfrmCVMainForm::pApplyOpMode() {}
-void TfrmCVMainForm::pSetAutoSegue(int) {}
-void TfrmCVMainForm::pRestoreAutoSegueButton() {}
-bool TfrmCVMainForm::fAutoSegueDown() const {
+// ---- On-air control of later parts: the count-down window (hot buttons), the Play buttons of
+// decks 2 and 3, the log snapshot and splice (automation), the event thread.
+void TfrmCVMainForm::pStartCountDown(const QString&, const QString&, int) {}
+void TfrmCVMainForm::pStopCountDown(const QString&) {}
+void TfrmCVMainForm::pUpdateDeckPlayButtons() {}
+void TfrmCVMainForm::pRestoreLogSnapShot() {}
+bool TfrmCVMainForm::fCallSplice(const QString&, platform::TDateTime) {
     return false;
 }
-void TfrmCVMainForm::pAuditStartStop(bool) {}
-void TfrmCVMainForm::pAuditAutoSegue(bool) {}
-void TfrmCVMainForm::pStartUpLoadTodaysLog() {}
-void TfrmCVMainForm::pPlayOnStart() {}
-void TfrmCVMainForm::pFileCheckEvent() {}
-void TfrmCVMainForm::pDumpActiveCarts() {}
-void TfrmCVMainForm::OnWMSerialDataPkt(const TWM_SERIALDATAPKT&) {}
-void TfrmCVMainForm::OnWMSerialDataErr(const TWM_SERIALDATAERR&) {}
+bool TfrmCVMainForm::fEventThreadExists() const {
+    return false;
+}
 
 // ---- The logs and the inventory in the main window (the log pages, the grids, the status light,
 // saving and freeing the logs are in cvMainFormLogs.cpp).

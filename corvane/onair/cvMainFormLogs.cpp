@@ -112,24 +112,11 @@ void TfrmCVMainForm::setCaption(const QString& caption) {
 }
 
 bool TfrmCVMainForm::isLogRecActive(int recordId) const {
-    for (const auto& cart : activeCarts_)
-        if (cart && cart->RecordID == recordId)
-            return true;
-    return false;
+    return activeCarts_.fIsLogRecActive(recordId);
 }
 
 int TfrmCVMainForm::lastActiveCartIdx() const {
-    const formats::TRiboLogArray* log = logs_ ? logs_->arrays().today() : nullptr;
-    if (!log)
-        return -1;
-    for (auto it = activeCarts_.rbegin(); it != activeCarts_.rend(); ++it) {
-        if (!*it || (*it)->RecordID <= 0)
-            continue;
-        int index = -1;
-        if (logs_->genLog().fFindItemID(*log, (*it)->RecordID, index))
-            return index;
-    }
-    return -1;
+    return fGetLastActiveCartIdx();
 }
 
 bool TfrmCVMainForm::updateDirectiveInfo(bool) {

@@ -91,7 +91,7 @@ protected:
         c->Channel = 0;
         c->Source = onair::psLOG;
         c->RecordID = recordId;
-        form->ActiveCarts().push_back(std::move(c));
+        form->ActiveCarts().Add(std::move(c));
     }
     // The event log of the window, once the window is gone.
     QString eventLog() {
