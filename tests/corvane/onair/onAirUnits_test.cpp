@@ -16,8 +16,8 @@ using namespace onair;
 namespace {
 
 // A 69-byte line: type letter, "hhmm", the 62-column body with texts at their 1-based columns.
-formats::TRiboLogRec rec(char type, const char* hhmm, std::initializer_list<std::pair<int, const char*>> fields,
-                         int recordId = 0) {
+formats::TRiboLogRec rec(char type, const char* hhmm,
+                         std::initializer_list<std::pair<int, const char*>> fields, int recordId = 0) {
     QByteArray line = QByteArray(1, type) + QByteArray(hhmm, 4) + QByteArray(62, ' ') + "\r\n";
     for (const auto& [col, text] : fields)
         for (int i = 0; text[i]; ++i)
@@ -30,8 +30,8 @@ formats::TRiboLogRec rec(char type, const char* hhmm, std::initializer_list<std:
 }
 
 formats::TRiboLogRec cartRec(char letter, const char* cart) {
-    return rec(letter, "0600", {{1, ":05"}, {4, cart}, {8, "A CART"}, {34, "330"}, {39, "SPOT"}, {43, "000123"}},
-               500003);
+    return rec(letter, "0600",
+               {{1, ":05"}, {4, cart}, {8, "A CART"}, {34, "330"}, {39, "SPOT"}, {43, "000123"}}, 500003);
 }
 
 } // namespace
@@ -66,8 +66,8 @@ TEST(LogElement, FieldsOfACartAndOfAPlayCartDirective) {
     EXPECT_EQ(c.recordId, 500003);
     EXPECT_EQ(fLengthTextToMs(c.lengthText), 210000);
 
-    const TLogElementFields d =
-        fElementFields(rec('D', "0610", {{1, "PC"}, {3, "30"}, {8, "3001"}, {12, "JING"}, {27, "PLAY THE JINGLE"}}));
+    const TLogElementFields d = fElementFields(
+        rec('D', "0610", {{1, "PC"}, {3, "30"}, {8, "3001"}, {12, "JING"}, {27, "PLAY THE JINGLE"}}));
     EXPECT_TRUE(d.directive);
     EXPECT_EQ(d.cart, "3001");
     EXPECT_EQ(d.timeText, "0610:00");
@@ -85,7 +85,8 @@ TEST(LogElement, DisplayDescriptionByKind) {
     EXPECT_EQ(fGetLogItemDesc(rec('D', "0600", {{1, "LW"}, {27, "LOAD WINDOW 29 CHARACTERS ABCX"}})),
               "LOAD WINDOW 29 CHARACTERS ABC");
     EXPECT_EQ(fGetLogItemDesc(rec('D', "0600", {{1, "ZZ"}, {27, "UNKNOWN"}})), "");
-    EXPECT_EQ(fGetLogItemDesc(rec('L', "0600", {{1, "A NOTE OF MORE THAN 24 CHARS"}})), "A NOTE OF MORE THAN 24 C");
+    EXPECT_EQ(fGetLogItemDesc(rec('L', "0600", {{1, "A NOTE OF MORE THAN 24 CHARS"}})),
+              "A NOTE OF MORE THAN 24 C");
     EXPECT_EQ(fGetLogItemDesc(rec('P', "0600", {{1, "THE SHOW"}})), "THE SHOW");
     EXPECT_EQ(fGetLogItemDesc(rec('B', "0600", {})), "");
 }
@@ -98,10 +99,8 @@ TEST(LogElement, CartMacros) {
         const char* voice;
         const char* cart;
     } cases[] = {
-        {"T^%##", 13, 40, "05", "T1305"},
-        {"@+==", 23, 35, "00", "C0NN"}, // the rounded hour is 24
-        {"^@=+", 0, 10, "00", "CC00"},
-        {"^@=+", 10, 30, "00", "ABAB"},
+        {"T^%##", 13, 40, "05", "T1305"}, {"@+==", 23, 35, "00", "C0NN"}, // the rounded hour is 24
+        {"^@=+", 0, 10, "00", "CC00"},    {"^@=+", 10, 30, "00", "ABAB"},
         {"##X##", 9, 0, "7A", "7AX##"}, // only the first "##"
         {"1234", 9, 0, "00", "1234"},
     };
@@ -189,14 +188,16 @@ TEST(EngineReply, RefusalsEndsHaltsAndInformation) {
 
 TEST(EngineReply, StatusOfTheThreeChannels) {
     TEngineReply r;
-    ASSERT_EQ(fParseEngineReply(QStringLiteral("ST1001003:20-------000:001234-05112:07"), r), TReplyParse::Ok);
+    ASSERT_EQ(fParseEngineReply(QStringLiteral("ST1001003:20-------000:001234-05112:07"), r),
+              TReplyParse::Ok);
     EXPECT_EQ(r.carts[0], "1001");
     EXPECT_EQ(r.times[0], "03:20");
     EXPECT_EQ(r.carts[1], "-------");
     EXPECT_EQ(r.times[1], "00:00");
     EXPECT_EQ(r.carts[2], "1234-05");
     EXPECT_EQ(r.times[2], "112:07");
-    ASSERT_EQ(fParseEngineReply(QStringLiteral("ST-------000:00-------000:00-------000:00"), r), TReplyParse::Ok);
+    ASSERT_EQ(fParseEngineReply(QStringLiteral("ST-------000:00-------000:00-------000:00"), r),
+              TReplyParse::Ok);
     for (int ch = 0; ch < 3; ++ch) {
         EXPECT_EQ(r.carts[size_t(ch)], "-------");
         EXPECT_EQ(r.times[size_t(ch)], "00:00");
@@ -219,8 +220,8 @@ TEST(EngineReply, MalformedRepliesAreRefusedWhole) {
 
 namespace {
 
-std::unique_ptr<TCartObj> entry(const char* cart, int channel, std::uint8_t source, std::uint32_t lengthMs = 0,
-                                std::uint32_t startTicks = 0, int recordId = 0) {
+std::unique_ptr<TCartObj> entry(const char* cart, int channel, std::uint8_t source,
+                                std::uint32_t lengthMs = 0, std::uint32_t startTicks = 0, int recordId = 0) {
     auto c = std::make_unique<TCartObj>();
     c->CartNo = QLatin1String(cart);
     c->Channel = channel;
