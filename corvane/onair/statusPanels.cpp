@@ -30,7 +30,7 @@ QPixmap imageOf(int image) {
 } // namespace
 
 TStatusPanels::TStatusPanels(QStatusBar* bar) : QObject(bar) {
-    const int widths[PanelCount] = {0, 190, 90, 110, 200, 180, 250, 60, 20};
+    const int widths[PanelCount] = {0, 160, 70, 100, 150, 150, 60, 20, 10};
     for (int i = 0; i < PanelCount; ++i) {
         Panel& p = panels_[size_t(i)];
         p.box = new QWidget(bar);

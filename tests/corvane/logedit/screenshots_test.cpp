@@ -32,7 +32,8 @@ protected:
 
 TEST_F(Screenshots, TheMainWindowWithTheFixtureLogs) {
     makeWindow("[Cart Masks]\r\nCount=2\r\nName0=Jingles\r\nColor0=clWhite\r\nBkColor0=clPurple\r\n"
-               "Masks0=1###\r\nName1=Spots\r\nColor1=clBlack\r\nBkColor1=$00C0FFC0\r\nMasks1=2###\r\n");
+               "Masks0=1###\r\nName1=Spots\r\nColor1=clBlack\r\nBkColor1=$00C0FFC0\r\nMasks1=2###\r\n"
+               "[General]\r\nDefaultMode=2\r\n");
     ASSERT_TRUE(
         writeInventory(home.file("RBINVS1.DAT"), {invRec("1001", "OPEN", 3000, kDay - 10, kDay + 10),
                                                   invRec("1002", "TRAFFIC", 6000, kDay - 10, kDay - 1),
@@ -64,6 +65,9 @@ TEST_F(Screenshots, TheMainWindowWithTheFixtureLogs) {
     opener.setArtistText("The House Band");
     logs().pGetHourTotals(TLogDay::Today);
     form->pUpdateStatusLED();
+    // The engine's replies for the cart on air: its start and a status line.
+    form->pHandleSerData(QStringLiteral("SP1001000000:30 0 [000:30] [] [MORNING OPEN] []"));
+    form->pHandleSerData(QStringLiteral("ST1001000:21-------000:00-------000:00"));
     logs().setLogLabel(TLogDay::Today, "Current Log: Tuesday Mar 05, 2024 for Station One");
     logs().setLogLabel(TLogDay::Tomorrow, "Tomorrow Log: Wednesday Mar 06, 2024 for Station One");
     QCoreApplication::processEvents();

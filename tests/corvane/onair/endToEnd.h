@@ -16,8 +16,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
 #include <csignal>
 #include <cstdint>
 #include <memory>
@@ -27,6 +25,7 @@ namespace e2e {
 
 using onairtest::waitUntil;
 
+// The programs of the build folder (CV_BINARY_DIR).
 inline QString binary(const char* name) {
     return qEnvironmentVariable("CV_BINARY_DIR") + QStringLiteral("/bin/") + QLatin1String(name);
 }
@@ -86,7 +85,8 @@ struct StationOptions {
 
 class DemoStation {
 public:
-    bool generate(const StationOptions& o) {
+    // False with the reason.
+    bool generate(const StationOptions& o, QString& error) {
         port_ = freePort();
         xfrPort_ = freePort();
         while (xfrPort_ == port_)
@@ -105,11 +105,8 @@ public:
         // Version 1.3 headers keep the cart's kind marker in the main header, where the engine's
         // play road reads it.
         options.kubVersion = 1.3;
-        QString error;
-        if (!demo::fGenerateDemoStation(options, station_, error)) {
-            ADD_FAILURE() << error.toStdString();
+        if (!demo::fGenerateDemoStation(options, station_, error))
             return false;
-        }
         QDir().mkpath(captures());
         // Questions answered at once: the on-air boxes, the link's, the close.
         writeAnswers({"Close Corvane 2 ? = Yes", "Do you want to close the audio engine? = No",
@@ -137,13 +134,15 @@ public:
 
     // Starts the engine (every stream on the null output, its captures kept, its clock sped up)
     // and waits until it listens.
-    bool startEngine(double speed = 4) {
+    // With hold, an output that falls behind its clock waits for its data (a capture then holds
+    // exactly what was played); without it the gap plays as silence, as on a sound card.
+    bool startEngine(double speed = 4, bool hold = true) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DURNELL_HOME"), path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("DURNELL_CAPTURE_DIR"), captures());
         env.insert(QStringLiteral("DURNELL_NULL_SPEED"), QString::number(speed));
-        env.insert(QStringLiteral("DURNELL_NULL_HOLD"), QStringLiteral("1"));
+        env.insert(QStringLiteral("DURNELL_NULL_HOLD"), hold ? QStringLiteral("1") : QStringLiteral("0"));
         if (!engine.start(binary("durnell"), path(), env))
             return false;
         return waitUntil([&] { return engine.running() && listening(port_); }, 30000);
@@ -293,10 +292,11 @@ inline std::vector<AuditPlay> auditPlays(const QString& file) {
     return plays;
 }
 
-// A tone heard in the captures: its frequency and length.
+// A tone heard in the captures: its frequency, its length, and its first and last sound samples.
 struct Tone {
     int frequency = 0;
     int ms = 0;
+    std::size_t begin = 0, end = 0;
 };
 struct Capture {
     int rate = 0, channels = 0;
@@ -368,7 +368,8 @@ inline std::vector<Tone> tonesOf(const Capture& c) {
         }
         const double seconds = double(last - begin + 1) / c.rate;
         if (seconds > 0.05)
-            tones.push_back({int(std::lround(crossings / 2.0 / seconds)), int(std::lround(seconds * 1000))});
+            tones.push_back(
+                {int(std::lround(crossings / 2.0 / seconds)), int(std::lround(seconds * 1000)), begin, last});
     }
     return tones;
 }

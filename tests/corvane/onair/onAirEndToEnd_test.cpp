@@ -60,7 +60,12 @@ protected:
     }
 
     // Generates the station and lets the test change it before both programs start.
-    bool prepare(const StationOptions& options = {}) { return station.generate(options); }
+    bool prepare(const StationOptions& options = {}) {
+        QString error;
+        const bool made = station.generate(options, error);
+        EXPECT_TRUE(made) << error.toStdString();
+        return made;
+    }
     // Starts the engine, a client of it, and the main program.
     void run(double speed = 4) {
         ASSERT_TRUE(station.startEngine(speed));
