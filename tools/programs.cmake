@@ -2,6 +2,7 @@
 cv_library(tools_demostation
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/demoAudio.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/demoAudit.cpp
     ${CMAKE_CURRENT_LIST_DIR}/demoCarts.cpp
     ${CMAKE_CURRENT_LIST_DIR}/demoLogs.cpp
     ${CMAKE_CURRENT_LIST_DIR}/demoSettings.cpp
@@ -19,3 +20,8 @@ target_compile_definitions(tools_demostation PRIVATE
 
 add_executable(cv-demo-station ${CMAKE_CURRENT_LIST_DIR}/demoStationMain.cpp)
 target_link_libraries(cv-demo-station PRIVATE tools_demostation)
+
+# What the demo command needs to run a station unattended: wait for a cart's play, quit the engine.
+add_executable(cv-demo-control ${CMAKE_CURRENT_LIST_DIR}/demoControlMain.cpp)
+target_link_libraries(cv-demo-control PRIVATE tools_demostation durnell_shell Qt6::Network)
+set_target_properties(cv-demo-station cv-demo-control PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)

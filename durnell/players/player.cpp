@@ -11,6 +11,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <vector>
 
@@ -88,6 +89,10 @@ TPlayer::TPlayer(TPlayers& owner, int index)
             WaveOutStop();
     };
     out_.OnClose = [this](audio::TMMDSPComponent*) { waveOutClose(); };
+    out_.OnOutputEvent = [this](audio::TMMWaveOut*, const audio::TMMOutputEvent& e) {
+        if (e.kind == audio::TMMOutputEvent::BufferDone && e.buffer == 1)
+            firstFrameHanded(e.handedNs);
+    };
     out_.OnError = [this](audio::TMMDSPComponent*) {
         logMsg(QStringLiteral("[ ") + fWaveOutName(number_) + QStringLiteral("Error ] - WaveOutError."));
         logMsg(QStringLiteral("[ ") + fWaveOutName(number_) + QStringLiteral("Error ] - ") +
@@ -187,8 +192,6 @@ void TPlayer::PlayAudioNew(const TPlayRequest& r) {
         state_.LengthText = QStringLiteral("000:00");
         state_.AuxText = QStringLiteral("00:00:00");
         logDebugMsg(QStringLiteral("[ PlayAudioNew ] - Entered Play Audio New. "));
-        if (malloc_trim(0))
-            logDebugMsg(QStringLiteral("[ PlayAudioNew ]- Reset Working Memory."));
         out_.SetBufferSize(2048);
         out_.SetNumBuffers(120);
         state_.BytesRead.store(0);
@@ -303,7 +306,9 @@ bool TPlayer::setupMpeg(const TPlayRequest& r, const QString& type) {
     state_.SampleRate = r.SampleRate;
     out_.SetCallBackMode(audio::cmWindow);
     try {
-        if (!mpegReader_)
+        // The first stream's players take a new MPEG reader for every MPEG start; the others
+        // keep theirs and its settings from play to play.
+        if (!mpegReader_ || stream_ == 0)
             RenewMpegReader();
         if (!mpegReader_)
             throw audio::EMMMpegError("Unable to load MMMPEG32.DLL");
@@ -396,12 +401,16 @@ void TPlayer::startOutput(const TPlayRequest& r, const QString& type, std::int64
         return;
     }
     outputStarted_ = true;
-    armEom(eomMs);
+    armEom(std::int64_t((eomFrame_ * 1000 + std::uint64_t(playRate_) - 1) / std::uint64_t(playRate_)));
     logMsg(QStringLiteral("[ PlayAudioNew ] - EOMTimer Status:(TRUE) EOMTimer Interval:") +
            num(eomMs / 1000) + QStringLiteral(" seconds"));
     logMsg(fCartInfoText(QStringLiteral("PlayAudio"), fCartNameFromPath(r.File), fKubDayText(r.StartDay),
                          fKubDayText(r.EndDay), actualTime, auxTime));
     owner_.PumpNeeded();
+    // The memory the process no longer uses goes back to the system at each start; that takes
+    // a few milliseconds, so it comes once the output plays, not before.
+    if (malloc_trim(0))
+        logDebugMsg(QStringLiteral("[ PlayAudioNew ]- Reset Working Memory."));
 }
 
 void TPlayer::failStart(const QString& path) {
@@ -471,6 +480,22 @@ void TPlayer::disarmEom() {
     eomTimer_.stop();
 }
 
+void TPlayer::firstFrameHanded(std::int64_t handedNs) {
+    // The end of message is due its interval after the first frame went to the device; the
+    // timer started with the output, a moment before.
+    if (!eomEnabled_ || state_.EomSent || !outputStarted_)
+        return;
+    const std::int64_t nowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count();
+    const std::int64_t dueNs = handedNs + std::int64_t(eomFrame_ * 1000000000 / std::uint64_t(playRate_));
+    const std::int64_t leftMs = (dueNs - nowNs + 500000) / 1000000;
+    if (leftMs > 0)
+        armEom(leftMs);
+    else
+        checkEom(true);
+}
+
 void TPlayer::eomTimerTimer() {
     checkEom(true);
 }
@@ -480,12 +505,14 @@ void TPlayer::checkEom(bool timerTick) {
         return;
     const std::uint64_t played = out_.GetPlayedFrames();
     if (played < eomFrame_) {
-        // The output reports what it played once per buffer: within a buffer of the mark the
-        // timer's time is the better clock. Further off (the output fell behind), wait on.
+        // The output counts what it played each time its thread comes round (once a buffer, or
+        // every few milliseconds while the device drains), so near the mark the timer's time is
+        // the better clock. Further off, the output fell behind: wait for it.
         const std::uint64_t slack = eomFrame_ - played;
+        const std::uint64_t tolerance = periodFrames_ + std::uint64_t(playRate_) * 25 / 1000;
         if (!timerTick)
             return;
-        if (slack > periodFrames_) {
+        if (slack > tolerance) {
             armEom(std::max<std::int64_t>(1, std::int64_t(slack * 1000 / std::uint64_t(playRate_))));
             return;
         }
@@ -561,6 +588,7 @@ void TPlayer::WaveOutStop() {
         SelectDevice(configured);
         logMsg(QLatin1String(kDevChangedText[index_]) + QString::fromStdString(out_.GetProductName()));
     }
+    // (An apt-X play closes its raw file here once apt-X playback is part of the engine.)
     state_.Decoding.store(false);
     state_.BytesRead.store(0);
     if (state_.Encoding == encMPEG && mpegReader_) {

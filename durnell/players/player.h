@@ -92,7 +92,7 @@ public:
     int DeviceId() const { return out_.GetDeviceID(); }
     std::string ProductName() const { return out_.GetProductName(); }
     bool IsOutputOpen() const { return out_.IsOpen(); }
-    // The MPEG reader of this player; a stream 0 player makes a new one for each start.
+    // A new MPEG reader for this player (a stream 0 player makes one for each MPEG start).
     void RenewMpegReader();
 
     audio::TMMWaveOut& Output() { return out_; }
@@ -111,6 +111,7 @@ private:
     void waveOutOpen();
     void waveOutClose();
     void eomTimerTimer();
+    void firstFrameHanded(std::int64_t handedNs);
     void checkEom(bool timerTick);
     void armEom(std::int64_t ms);
     void disarmEom();

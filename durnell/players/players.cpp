@@ -49,12 +49,8 @@ void TPlayers::BeginPlay(int stream, int place, const QString& cart, const QStri
 
 void TPlayers::PlayStream(int stream, int place, const TPlayRequest& request) {
     TPlayer& p = Player(stream, place);
-    if (stream == 0) {
-        // The first stream's players show their meters from their first start and take a new
-        // MPEG reader for every start; the others keep theirs.
-        p.SetMetersEnabled(true);
-        p.RenewMpegReader();
-    }
+    if (stream == 0)
+        p.SetMetersEnabled(true); // the first stream's meters show from the first start on
     p.PlayAudioNew(request);
 }
 

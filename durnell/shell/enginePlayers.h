@@ -24,7 +24,7 @@ class TEnginePlayers {
 public:
     virtual ~TEnginePlayers() = default;
 
-    // Stops every active player of the stream in the order of their starts; each sends its
+    // A halt of the stream: stops the earliest started of its active players, which sends its
     // closing lines before this returns. A stream without an active player is not changed.
     virtual void HaltStream(int stream) = 0;
     // Stops one player (the window's stream menus).

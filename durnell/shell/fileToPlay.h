@@ -25,8 +25,8 @@ namespace kubmaster {
 constexpr int CurrentCut = 132; // signed byte: the index of its current cut
 constexpr int Cuts = 133;       // 98 signed bytes: the cut numbers in rotation order
 constexpr int CutCount = 98;
-constexpr int Marker = 252;       // 32-bit kind marker of versions 1.2 and 1.3
-constexpr int MarkerExt14 = 1788; // where version 1.4 headers keep it
+constexpr int Marker = 252;             // 32-bit kind marker of versions 1.2 and 1.3
+constexpr int MarkerExt14 = 256 + 1788; // where version 1.4 headers keep it: offset 1788 of the extension
 constexpr std::uint32_t MasterMarker = 0xDADADADA;
 constexpr std::uint32_t SingleMarker = 0xFE7F808F;
 } // namespace kubmaster

@@ -201,7 +201,7 @@ TEST_F(FileToPlayTest, SingleCartsAreTheirOwnFileAndBadOnesSayWhy) {
     v14.marker = 0;
     std::string bytes = kubtest::build(v14);
     for (int i = 0; i < 4; ++i)
-        bytes[std::size_t(1788 + i)] = char((kubtest::kSingle >> (8 * i)) & 0xFF);
+        bytes[std::size_t(256 + 1788 + i)] = char((kubtest::kSingle >> (8 * i)) & 0xFF);
     ASSERT_TRUE(kubtest::writeFile(path("1237.kub").toStdString(), bytes));
     error = 0;
     EXPECT_EQ(resolver(true).GetFileToPlay(path("1237.kub"), error), path("1237.kub"));

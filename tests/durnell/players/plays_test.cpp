@@ -112,6 +112,36 @@ TEST_F(Plays, TheEndComesFromTheOutputWhenTheMarkLiesBeyondItAndTheHeaderLimitsT
               (Lines{spLine("2002", "000:01", 0, "000:01", ""), eb("2002", 0), ee("2002", 0)}));
     ASSERT_TRUE(capture(0, 2, wav));
     EXPECT_TRUE(samePlay(wav, 1, 32000, shorter.samples));
+
+    // Lengths follow the real sample rate: ten minutes at 44100 Hz are 010:00 (a 44 kHz time
+    // base would make them 010:01); 1000 minutes and more are sent as 999:59.
+    Cart tenMinutes;
+    tenMinutes.samples = kubtest::signal(kubtest::framesFor(0.1, 44100, 1), 1, 5);
+    tenMinutes.lengthBlocks = 206719;
+    writeCart(audio(), "2003", tenMinutes);
+    send("5P20031");
+    EXPECT_EQ(linesUntil(ee("2003", 1)),
+              (Lines{spLine("2003", "010:00", 1, "010:00", ""), eb("2003", 1), ee("2003", 1)}));
+    Cart endless = tenMinutes;
+    endless.rateCode = 3;
+    endless.lengthBlocks = 7507500; // 1001 minutes at 16000 Hz
+    writeCart(audio(), "2004", endless);
+    send("5P20042");
+    EXPECT_EQ(linesUntil(ee("2004", 2)),
+              (Lines{spLine("2004", "999:59", 2, "999:59", ""), eb("2004", 2), ee("2004", 2)}));
+
+    // A version 1.2 file has only the 256-byte main header in front of its audio.
+    Cart old;
+    old.version = "Digital Audio Data File Version 1.2";
+    old.rateCode = 0;
+    old.stereo = true;
+    old.samples = kubtest::signal(kubtest::framesFor(0.5, 48000, 2), 2, 6);
+    writeCart(audio(), "2005", old);
+    send("5P20050");
+    EXPECT_EQ(linesUntil(ee("2005", 0)),
+              (Lines{spLine("2005", "000:00", 0, "000:00", ""), eb("2005", 0), ee("2005", 0)}));
+    ASSERT_TRUE(capture(0, 3, wav));
+    EXPECT_TRUE(samePlay(wav, 2, 48000, old.samples));
 }
 
 TEST_F(Plays, StatusLinesReportEveryStreamWhileAnyPlayerIsActive) {
