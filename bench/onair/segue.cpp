@@ -61,7 +61,6 @@ int main(int argc, char** argv) {
     bed.seconds = carts * (seconds + 1) + 60;
     bed.format = {demo::CartCoding::Mp2, 48000, 1};
     demo::KubWriteOptions kub;
-    kub.version = 1.3;
     kub.validFrom = QDate::currentDate().addDays(-1);
     kub.validTo = QDate::currentDate().addDays(1);
     if (!demo::fWriteKubCart(bed, station.station().audioFolder, kub, error))

@@ -102,9 +102,6 @@ public:
         options.nullOutput = true;
         options.start = o.start.isValid() ? o.start : QDateTime::currentDateTime();
         options.leadSeconds = o.leadSeconds;
-        // Version 1.3 headers keep the cart's kind marker in the main header, where the engine's
-        // play road reads it.
-        options.kubVersion = 1.3;
         if (!demo::fGenerateDemoStation(options, station_, error))
             return false;
         QDir().mkpath(captures());

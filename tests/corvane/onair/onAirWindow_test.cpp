@@ -493,3 +493,48 @@ TEST_F(OnAir, TheClosingWindowStartsNoPlay) {
     EXPECT_TRUE(eventLog().contains(
         "[Corvane 2 ] Next log element not played: the program is closing. [pPlayNextElement]"));
 }
+
+TEST_F(OnAir, TheLinksNoticesAndErrors) {
+    start(omLive);
+    peer.send("5SServer going down\r\n5ZNo room\r\n5Llocked\r\n3chat between clients\r\n7odd\r\n5Qodd\r\n");
+    settle();
+    auto err = std::make_unique<TWM_SERIALDATAERR>();
+    err->Code = errTextLink;
+    err->Text = QStringLiteral("socket trouble");
+    platform::postMessage(form.get(), platform::msg::WM_SERIALDATAERR, std::move(err));
+    TWM_SERIALDATAPKT serial;
+    serial.Kind = '?';
+    serial.Text = QStringLiteral("from a serial host");
+    form->OnWMSerialDataPkt(serial);
+    settle();
+    EXPECT_EQ(dialogs.askedFor("Host server reports error:\r\nServer going down"), 10000);
+    EXPECT_EQ(dialogs.askedFor("Host server connection rejected:\r\nNo room"), 10000);
+    const QStringList log = eventLog();
+    for (const char* line :
+         {"[Corvane 2 ] Host Server Error: Server going down [OnWMSerialDataPkt]",
+          "[Corvane 2 ] Connection Rejected: No room [OnWMSerialDataPkt]",
+          "[OnWMSerialDataPkt] Received unknown IP message Code: \"7\" Data: 7odd",
+          "[OnWMSerialDataPkt] Received unknown IP Cmd Type: \"Q\" Data: 5Qodd",
+          "[Corvane 2 ] Text IP Data Error: socket trouble [OnWMSerialDataErr]",
+          "[OnWMSerialDataPkt] Received unknown message Type: \"?\" Data: from a serial host"})
+        EXPECT_TRUE(log.contains(QLatin1String(line))) << line;
+    EXPECT_FALSE(log.join('\n').contains("locked"));
+    EXPECT_FALSE(log.join('\n').contains("chat between clients"));
+}
+
+TEST_F(OnAir, StopAllPlayHaltsEveryCartOfTheChannel) {
+    start(omAutomation, kPlayOnStart);
+    started("1001");
+    endOfMessage("1001");
+    ASSERT_TRUE(playsAre({"5P10010", "5P10020"}));
+    form->pStopAllPlay(0);
+    ASSERT_TRUE(playsAre({"5P10010", "5P10020", "5H0", "5H0"}));
+    EXPECT_EQ(session().Channels[0].StopState, ssRelayStop);
+    EXPECT_EQ(session().Channels[0].StopCount, 2);
+    form->pStopAllPlay(1);
+    settle();
+    EXPECT_EQ(plays().size(), 4);
+    const QStringList log = eventLog();
+    EXPECT_TRUE(log.contains("[pStopAllPlay] Channel 1 : H0 [Count: 2]"));
+    EXPECT_TRUE(log.contains("[pStopAllPlay] StopAllPlay on Channel 2 ignored, nothing is playing."));
+}
