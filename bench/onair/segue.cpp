@@ -53,6 +53,10 @@ int main(int argc, char** argv) {
     if (!station.generate(options, error))
         return fail(error);
     QFile::remove(station.station().tomorrowLog);
+    if (!qEnvironmentVariableIsEmpty("ONAIR_SEGUE_KEEP")) {
+        station.keep();
+        std::printf("station folder: %s\n", qPrintable(station.path()));
+    }
     // The bed: silence for longer than the whole log.
     demo::DemoCart bed;
     bed.cart = QStringLiteral("9000");

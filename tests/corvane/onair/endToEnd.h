@@ -112,6 +112,8 @@ public:
         return true;
     }
     const demo::DemoStation& station() const { return station_; }
+    // Leaves the folder in place at the end (to look at what the programs left).
+    void keep() { dir_.setAutoRemove(false); }
     QString path() const { return dir_.path(); }
     QString file(const QString& name) const { return dir_.filePath(name); }
     QString captures() const { return dir_.filePath(QStringLiteral("captures")); }
@@ -338,11 +340,12 @@ inline QStringList captureFiles(const QString& folder) {
         out << folder + '/' + n;
     return out;
 }
-// The tones of one capture: runs of sound separated by at least 20 ms of silence, each with its
-// frequency counted from its zero crossings.
+// The tones of one capture: runs of sound separated by at least 2 ms of silence (a tone passes
+// its zero crossings in a sample or two), each with its frequency counted from its zero
+// crossings.
 inline std::vector<Tone> tonesOf(const Capture& c) {
     std::vector<Tone> tones;
-    const int quiet = std::max(1, c.rate / 50);
+    const int quiet = std::max(1, c.rate / 500);
     const std::size_t n = c.samples.size();
     std::size_t i = 0;
     while (i < n) {
