@@ -2,8 +2,9 @@
 // it (when it was due) to the moment the output thread handed it over, over one play on the
 // null output. Prints the median and the maximum.
 //
-//   audio_lateness [seconds = 60] [speed = 1]
+//   audio_lateness [seconds = 60] [speed = 1] [--summary]
 
+#include "bench/summary.h"
 #include "benchChain.h"
 
 #include "durnell/players/audio/nullSoundCard.h"
@@ -18,6 +19,7 @@
 using namespace audiobench;
 
 int main(int argc, char** argv) {
+    const bool summary = benchsummary::takeFlag(argc, argv);
     const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
     const double speed = argc > 2 ? std::atof(argv[2]) : 1.0;
     TNullSoundCard::SetSpeed(speed > 0 ? speed : 1.0);
@@ -47,5 +49,14 @@ int main(int argc, char** argv) {
                 lateness.size(), chain.out.Underruns(), chain.out.DroppedReports());
     std::printf("lateness median %.3f ms, 99th percentile %.3f ms, maximum %.3f ms\n",
                 lateness[lateness.size() / 2], lateness[lateness.size() * 99 / 100], lateness.back());
+    if (summary) {
+        benchsummary::line("seconds", seconds);
+        benchsummary::line("speed", speed);
+        benchsummary::line("buffers", double(lateness.size()));
+        benchsummary::line("underruns", chain.out.Underruns());
+        benchsummary::line("lateness_median_ms", lateness[lateness.size() / 2]);
+        benchsummary::line("lateness_p99_ms", lateness[lateness.size() * 99 / 100]);
+        benchsummary::line("lateness_max_ms", lateness.back());
+    }
     return 0;
 }

@@ -7,13 +7,15 @@
 //     played (first frame plus the mark's frames at the clock's rate); positive is late.
 // Prints the median and the 99th percentile of each, in milliseconds.
 //
-//     engine_plays [plays] [cart seconds] [null output speed]     (1000, 0.12, 1 by default)
+//     engine_plays [plays] [cart seconds] [null output speed] [--summary]    (1000, 0.12, 1 by default)
 
+#include "bench/summary.h"
 #include "engineHarness.h"
 #include "kubCarts.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,10 +33,14 @@ double ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-void report(const char* what, std::vector<double> values) {
+struct Spread {
+    double median = NAN, p99 = NAN;
+};
+
+Spread report(const char* what, std::vector<double> values) {
     if (values.empty()) {
         std::printf("%-34s no values\n", what);
-        return;
+        return {};
     }
     std::sort(values.begin(), values.end());
     const auto at = [&](double q) {
@@ -42,11 +48,13 @@ void report(const char* what, std::vector<double> values) {
     };
     std::printf("%-34s median %8.3f ms   p99 %8.3f ms   min %8.3f   max %8.3f   (n=%zu)\n", what, at(0.5),
                 at(0.99), values.front(), values.back(), values.size());
+    return {at(0.5), at(0.99)};
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    const bool summary = benchsummary::takeFlag(argc, argv);
     const int plays = argc > 1 ? std::atoi(argv[1]) : 1000;
     const double seconds = argc > 2 ? std::atof(argv[2]) : 0.12;
     const double speed = argc > 3 ? std::atof(argv[3]) : 1.0;
@@ -124,9 +132,20 @@ int main(int argc, char** argv) {
     }
     std::printf("%d plays of a %.3f s cart (44100 Hz stereo), null output speed %.2f\n", plays, seconds,
                 speed);
-    report("command to reply (5P -> 6SP)", reply);
-    report("command to first frame", firstFrame);
-    report("end of message (6EB - aux mark)", eom);
+    const Spread r = report("command to reply (5P -> 6SP)", reply);
+    const Spread f = report("command to first frame", firstFrame);
+    const Spread m = report("end of message (6EB - aux mark)", eom);
+    if (summary) {
+        benchsummary::line("plays", plays);
+        benchsummary::line("cart_s", seconds);
+        benchsummary::line("speed", speed);
+        benchsummary::line("reply_median_ms", r.median);
+        benchsummary::line("reply_p99_ms", r.p99);
+        benchsummary::line("first_frame_median_ms", f.median);
+        benchsummary::line("first_frame_p99_ms", f.p99);
+        benchsummary::line("eom_median_ms", m.median);
+        benchsummary::line("eom_p99_ms", m.p99);
+    }
     engine.stop();
     return 0;
 }

@@ -2,8 +2,9 @@
 // loopback through the real durnell, against the same exchange with a minimal echo server on
 // the same loopback. Prints the median and the 99th percentile of each, in microseconds.
 //
-//     engine_roundtrip [requests]      (10000 by default)
+//     engine_roundtrip [requests] [--summary]      (10000 by default)
 
+#include "bench/summary.h"
 #include "engineHarness.h"
 
 #include <algorithm>
@@ -114,6 +115,7 @@ Result measure(LineClient& client, int requests) {
 } // namespace
 
 int main(int argc, char** argv) {
+    const bool summary = benchsummary::takeFlag(argc, argv);
     const int requests = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
     const int warmUp = std::min(500, requests);
 
@@ -149,5 +151,13 @@ int main(int argc, char** argv) {
     std::printf("%-12s %12.1f %12.1f %9d\n", "echo server", x.median, x.p99, x.failures);
     if (x.median > 0 && x.p99 > 0)
         std::printf("%-12s %12.2f %12.2f\n", "ratio", e.median / x.median, e.p99 / x.p99);
+    if (summary) {
+        benchsummary::line("requests", requests);
+        benchsummary::line("engine_median_us", e.median);
+        benchsummary::line("engine_p99_us", e.p99);
+        benchsummary::line("echo_median_us", x.median);
+        benchsummary::line("echo_p99_us", x.p99);
+        benchsummary::line("failures", e.failures + x.failures);
+    }
     return e.failures || x.failures ? 1 : 0;
 }

@@ -1,11 +1,12 @@
 // Scan of 20,000 generated Kub files by the audio-folder scanner, against a plain loop that opens
 // each file and reads its first 2048 bytes. Prints both times and their ratio.
-//   kubscan_bench [file count] [worker count]
+//   kubscan_bench [file count] [worker count] [--summary]
 // KUBSCAN_LOG=file turns the scanner's detailed log on and writes it to that file.
 // The scanner's time runs from its start to its completion message; it includes its fixed
 // settling pauses (about 0.6 s: the queue thread's 100 ms and 50 ms polls and its 500 ms pause
 // before it reports).
 
+#include "bench/summary.h"
 #include "common/scan/Kub_Thread.h"
 #include "common/scan/scanThreadMsgs.h"
 #include "platform/messages.h"
@@ -107,6 +108,7 @@ double scanOnce(const QString& folder, const QString& work, int workers) {
 } // namespace
 
 int main(int argc, char** argv) {
+    const bool summary = benchsummary::takeFlag(argc, argv);
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20000;
     const int workers = argc > 2 ? std::max(1, std::atoi(argv[2])) : 4;
@@ -135,5 +137,11 @@ int main(int argc, char** argv) {
     std::printf("ratio scanner / plain loop:                %.2f\n", bestScan / bestPlain);
     std::printf("ratio without the 500 ms pause before the completion message: %.2f\n",
                 (bestScan - 0.5) / bestPlain);
+    if (summary) {
+        benchsummary::line("files", count);
+        benchsummary::line("workers", workers);
+        benchsummary::line("plain_s", bestPlain);
+        benchsummary::line("scan_s", bestScan);
+    }
     return 0;
 }

@@ -13,6 +13,10 @@
 #include "common/ui/genericSplash.h"
 #include "common/ui/messageForm.h"
 #include "common/ui/pvUtils.h"
+#include "corvane/logedit/logOpenCommands.h"
+#include "corvane/logedit/mainLogs.h"
+#include "corvane/onair/cvLogSession.h"
+#include "corvane/onair/statusPanels.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 
@@ -23,7 +27,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QShowEvent>
+#include <QStatusBar>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <exception>
 
@@ -36,9 +42,16 @@ const QString kSource = QString::fromLatin1(TfrmCVMainForm::AppTitle);
 TfrmCVMainForm::TfrmCVMainForm(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("TfrmCVMainForm"));
     setWindowTitle(kSource);
-    setCentralWidget(new QWidget(this));
-    resize(1024, 700);
+    auto* central = new QWidget(this);
+    centralLayout_ = new QVBoxLayout(central);
+    centralLayout_->setContentsMargins(2, 2, 2, 2);
+    setCentralWidget(central);
+    statusPanels_ = new TStatusPanels(statusBar());
+    resize(1280, 760);
+    createDecks();
     createMenus();
+    createOnAirMenus();
+    createLogToolBar();
     FormCreate();
 }
 
@@ -84,6 +97,7 @@ void TfrmCVMainForm::createMenus() {
     mnuConTCPServer_ = mnuFile_->addAction(QStringLiteral("Connect to TCP Server"));
     mnuDisConTCPServer_ = mnuFile_->addAction(QStringLiteral("Disconnect from TCP Server"));
     mnuTCPSeparator_ = mnuFile_->addSeparator();
+    createLogMenuItems();
     mnuExit_ = mnuFile_->addAction(QStringLiteral("E&xit"));
     // Shown by the comms set-up.
     mnuConTCPServer_->setVisible(false);
@@ -109,7 +123,7 @@ void TfrmCVMainForm::FormCreate() {
     session_ = std::make_unique<TCorvaneSessionObj>();
     fileCheckTrigger_.reset();
     workingList_.clear();
-    activeCarts_.clear();
+    activeCarts_.Clear();
     threadList_ = std::make_unique<std::vector<std::unique_ptr<TcvAppThread>>>();
     taskQueue_ = std::make_unique<scan::TcvTaskQueue>();
     pClearDeckDescriptions();
@@ -279,6 +293,7 @@ void TfrmCVMainForm::FormShow() {
     pRestoreSessionSettings();
     pRestoreViewSettings();
     pRestoreDeckSettings();
+    pRestoreOnAirSettings();
     pRestoreAutoSegueButton();
     pSetAutoSegue(3);
     pRestoreSearchDialogSettings();
@@ -387,7 +402,8 @@ void TfrmCVMainForm::StartUpEvent() {
     step("heartbeat", [this] {
         if (fDatabaseModuleExists() && fDatabaseActive())
             pCreateEventThread();
-        else
+        // Until an event thread beats, the file check of the timer pool is the heartbeat.
+        if (!fEventThreadExists())
             pStartFileCheckTrigger();
     });
     step("directives", [this] {
@@ -423,7 +439,7 @@ void TfrmCVMainForm::pStartDatabaseThreads() {
 
 void TfrmCVMainForm::pStartFileCheckTrigger() {
     fileCheckTrigger_ = std::make_unique<QTimer>();
-    fileCheckTrigger_->setInterval(60000);
+    fileCheckTrigger_->setInterval(fileCheckIntervalMs());
     QObject::connect(fileCheckTrigger_.get(), &QTimer::timeout, this, [this] {
         try {
             pFileCheckEvent();

@@ -16,8 +16,10 @@
 // bodies live in cvMainFormHooks.cpp until those parts fill them.
 
 #include "common/settings/iniEditor.h"
+#include "corvane/logedit/logWindow.h"
 #include "corvane/onair/CartObj.h"
 #include "corvane/onair/CorvaneSessionObj.h"
+#include "corvane/onair/activeCartList.h"
 #include "corvane/onair/cvAppThread.h"
 #include "corvane/onair/dmIp.h"
 #include "platform/syncevent.h"
@@ -26,14 +28,21 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
 class QAction;
+class QActionGroup;
 class QMenu;
+class QPushButton;
 class QTimer;
+class QToolBar;
+class QVBoxLayout;
 
 namespace database {
 class TDMNexus;
@@ -41,6 +50,12 @@ class TDMNexus;
 namespace formats {
 class TpvAuditRptThread;
 }
+namespace logedit {
+class TMainLogs;
+class TLogPages;
+class TLogOpenCommands;
+class TLogSession;
+} // namespace logedit
 namespace scan {
 class TcvTaskQueue;
 }
@@ -51,6 +66,10 @@ class TfrmGenericSplash;
 namespace onair {
 
 class TOnceOnly;
+class TCvLogSession;
+class TStatusPanels;
+class TDeck;
+struct TEngineReply;
 
 // The copy-data block another process sends the main window: the sender's parameter count and
 // its text (one parameter, or several each ended by CR LF).
@@ -67,7 +86,9 @@ void ProcessParameterMessage(const TCopyDataRec& block,
 // A text for the event log with every control character shown as "?".
 QString withoutControlChars(const QString& text);
 
-class TfrmCVMainForm : public QMainWindow {
+// The window holds the two day logs through TMainLogs (the log arrays, the inventory, the grid
+// and hour models) shown in TLogPages, and answers what the logs ask of it as their TLogWindow.
+class TfrmCVMainForm : public QMainWindow, public logedit::TLogWindow {
     Q_OBJECT
 public:
     static constexpr const char* AppTitle = "Corvane 2";
@@ -131,7 +152,7 @@ public:
     // The database module; null when it could not be made.
     database::TDMNexus* DMNexus() const { return dmNexus_.get(); }
     scan::TcvTaskQueue* TaskQueue() const { return taskQueue_.get(); }
-    std::vector<std::unique_ptr<TCartObj>>& ActiveCarts() { return activeCarts_; }
+    TActiveCartList& ActiveCarts() { return activeCarts_; }
     // The thread list; null once the close has freed it.
     std::vector<std::unique_ptr<TcvAppThread>>* ThreadList() { return threadList_.get(); }
     bool SaveDisplaySettings() const { return saveDisplaySettings_; }
@@ -140,6 +161,104 @@ public:
     void SetSplash(std::unique_ptr<ui::TfrmGenericSplash> splash);
     ui::TfrmGenericSplash* Splash() const { return splash_.get(); }
     bool StartUpComplete() const { return startUpComplete_; }
+
+    // ---- on-air control: the decks, playing the next log element, Next-To-Play and the stops
+    // (cvMainFormPlay.cpp)
+    TDeck* Deck(int channel) const;
+    // The deck-1 "Auto" button: auto-segue is on while it is down.
+    QPushButton* AutoButton() const { return autoButton_; }
+    // Sends one engine command ("P" play, "H" halt, "X" function; the letter and channel only
+    // describe it). A failure is logged and shown for 3 seconds.
+    bool fSerialCmd(char letter, int channel, const QString& command, const QString& cart);
+    // Plays the element at Next-To-Play on the channel.
+    void pPlayNextElement(bool force, int channel);
+    // Next-To-Play becomes the first playable element after the index (with the end-of-log rules).
+    void pSetNextToPlayAfter(int index);
+    // Next-To-Play after an element moved from one index to another.
+    void pUpdateNextPointer(int from, int to, int current);
+    void pScrollToActiveCart();
+    void D1PlayBtnClick();
+    void D1StopBtnClick();
+    // "Set Next to Play" of the grid's pop-up menu; the tag is the clicked row + 1.
+    void PMISetNexttoPlayClick(int tag);
+    void pStopBtnPress(int channel);
+    void pStopAllPlay(int channel);
+    // The deck shows no cart.
+    bool fChannelIdle(int channel) const;
+    int fGetLastActiveCartIdx() const;
+    void pCheckForOrphanedCarts();
+    void pDumpActiveCarts();
+    QString fTarn_CartMacroConvert(const QString& cart);
+    // The inventory's length (centiseconds) and description (25 characters) of the cart.
+    bool fLookupInvCart(const QString& cart, std::int32_t& lengthCs, QString& description) const;
+
+    // ---- audit records of the on-air control (cvMainFormAudit.cpp)
+    void pAuditCartPlay(const QString& cart, const QString& description, std::int32_t lengthCs,
+                        std::int32_t recordId, int channel, bool noSchedule, const QString& logTime,
+                        const QString& relay);
+    void pAuditAutoSegue(bool on);
+    void pAuditStartStop(bool started);
+    void pAuditVoice(const QString& voice);
+
+    // ---- engine replies (cvMainFormReplies.cpp)
+    void OnWMSerialDataPkt(const TWM_SERIALDATAPKT& record);
+    void OnWMSerialDataErr(const TWM_SERIALDATAERR& record);
+    // Handles one reply without its code digit; false when it is malformed (nothing changed).
+    bool pHandleSerData(const QString& reply);
+
+    // ---- operating modes and auto-segue (cvMainFormModes.cpp)
+    void pApplyOpMode();
+    void mnuEmergencyClick();
+    void mnuLiveClick();
+    void mnuAutomationClick();
+    void mnuSatelliteClick();
+    void SpeedBtnAutoClick();
+    void pSetAutoSegue(int source);
+    void pRestoreAutoSegueButton();
+    bool fAutoSegueDown() const;
+    void mnuPlayThruDirectivesClick();
+    void mnuWrapLogClick();
+    bool fPlayThruDirectives() const;
+    bool fWrapLog() const;
+    QAction* ModeAction(int mode) const;
+    QAction* PlayThruDirectivesAction() const { return mnuPlayThruDirectives_; }
+    QAction* WrapLogAction() const { return mnuWrapLog_; }
+
+    // ---- today's and tomorrow's log, the heartbeat and the day change (cvMainFormDayChange.cpp)
+    bool fLoadPrimaryLog(const QString& fileName, bool& emergency);
+    bool fLoadSecondaryLog(const QString& fileName);
+    // The station's emergency log beside a day log: its folder + "eml_" + station code + ".LOG".
+    QString fEmergencyLogName(const QString& dayLogFile) const;
+    void pStartUpLoadTodaysLog();
+    void pPlayOnStart();
+    void pFileCheckEvent();
+    void pHeartbeatCheck();
+    void pTransition_SecToPrimary_Log();
+    void pSaveAsEmergencyLog();
+    // The file check's interval (60 seconds; CORVANE_FILE_CHECK_MS sets another for tests).
+    static int fileCheckIntervalMs();
+
+    // ---- the logs (cvMainFormLogs.cpp)
+    // The day logs, the inventory and their models; null once the window is destroyed.
+    logedit::TMainLogs* Logs() const { return logs_.get(); }
+    logedit::TLogPages* LogPages() const { return logPages_; }
+    logedit::TLogOpenCommands* LogCommands() const { return logCommands_.get(); }
+    logedit::TLogSession* LogSession() const;
+    TStatusPanels* StatusPanels() const { return statusPanels_; }
+    QAction* LogButton(logedit::TLogButton button) const;
+
+    // TLogWindow: what the logs ask of the main window.
+    bool todayTabShown() const override;
+    void setStatusText(int panel, const QString& text) override;
+    void setStatusImage(int panel, int image) override;
+    void setLogButtonEnabled(logedit::TLogButton button, bool enabled) override;
+    void setCaption(const QString& caption) override;
+    bool isLogRecActive(int recordId) const override;
+    int lastActiveCartIdx() const override;
+    bool updateDirectiveInfo(bool dump) override;
+    void updateEventThreadDirectiveTime() override;
+    void initFormFields() override;
+    formats::TpvAuditRptThread* auditThread() const override;
 
     // Waits the given ticks (or milliseconds) while handling messages.
     static void pWaitTicks(int ticks);
@@ -162,13 +281,37 @@ private:
     void pConvertOldSettings();
     void pRestoreSessionSettings();
     QString versionText() const;
+    void createDecks();
+    void createOnAirMenus();
+    void pRestoreOnAirSettings();
+    void pSaveOnAirSettings();
+    // Reply handlers, each given the whole reply read.
+    void onReplyEndOfMessage(const TEngineReply& r);
+    void onReplyEndOfElement(const TEngineReply& r);
+    void onReplyHalt(const TEngineReply& r);
+    void onReplyHostInfo(const TEngineReply& r);
+    void onReplyStatus(const TEngineReply& r);
+    void onReplyPlay(const TEngineReply& r, const QString& text);
+    void onReplyRefused(const TEngineReply& r, const QString& what, const QString& box, int autoSegOffMs,
+                        int auditKind);
+    void onLinkConnected();
+    void onLinkDisconnected();
+    void pCloseCartsOfLostEngine();
+    // The channel section of the session report, when the detail level is above 2.
+    void reportChannels(const QString& label);
+    // Auto-segue on after a refusal: false when a whole pass of the log started nothing.
+    bool fAutoPlayMayGoOn(const QString& cart);
+    int fPlayableCount() const;
+    void scrollTodayTo(int recordIndex, bool active);
+    void createLogToolBar();
+    void createLogMenuItems();
 
     int tag_ = 0; // the closing flag
     std::unique_ptr<TCorvaneSessionObj> session_;
     std::unique_ptr<QTimer> fileCheckTrigger_; // the timer-pool trigger of the file check
     QStringList workingList_;
     QStringList invFilterList_;
-    std::vector<std::unique_ptr<TCartObj>> activeCarts_;
+    TActiveCartList activeCarts_;
     std::unique_ptr<std::vector<std::unique_ptr<TcvAppThread>>> threadList_;
     std::unique_ptr<TcvAppThread> switcherThread_;
     std::unique_ptr<TcvAppThread> extControlThread_;
@@ -181,6 +324,43 @@ private:
     std::unique_ptr<database::TDMNexus> dmNexus_;
     bool saveDisplaySettings_ = true;
     std::unique_ptr<ui::TfrmGenericSplash> splash_;
+    std::unique_ptr<TCvLogSession> logSession_;
+    std::unique_ptr<logedit::TMainLogs> logs_;
+    std::unique_ptr<logedit::TLogOpenCommands> logCommands_;
+    logedit::TLogPages* logPages_ = nullptr;
+    QVBoxLayout* centralLayout_ = nullptr;
+    TStatusPanels* statusPanels_ = nullptr;
+    QToolBar* logToolBar_ = nullptr;
+    std::map<logedit::TLogButton, QAction*> logButtons_;
+    std::array<TDeck*, 3> decks_{};
+    QPushButton* autoButton_ = nullptr;
+    QMenu* mnuOptions_ = nullptr;
+    QMenu* mnuView_ = nullptr;
+    std::array<QAction*, 4> mnuModes_{};
+    QActionGroup* modeGroup_ = nullptr;
+    QAction* mnuPlayThruDirectives_ = nullptr;
+    QAction* mnuWrapLog_ = nullptr;
+    QAction* mnuManualLogOpen_ = nullptr;
+    QAction* mnuShowDayTabs_ = nullptr;
+    QAction* mnuSaveEmergencyLog_ = nullptr;
+    // The link came back after it dropped: the carts of the lost engine are checked against the
+    // engine's status lines for a moment before they are closed.
+    bool linkDropped_ = false;
+    std::unique_ptr<QTimer> linkCheck_;
+    struct TLostCart {
+        QString cart;
+        int channel;
+        std::uint32_t startTicks;
+        int recordId;
+        bool is(const TCartObj& c) const {
+            return c.CartNo == cart && c.Channel == channel && c.StartTicks == startTicks &&
+                   c.RecordID == recordId;
+        }
+    };
+    std::vector<TLostCart> linkCheckCarts_;
+    // Plays refused in a row while auto-segue goes on (a whole pass of them stops auto-play).
+    int refusedInRow_ = 0;
+    bool inTransition_ = false;
 
     bool shown_ = false;
     bool startUpComplete_ = false;
@@ -195,24 +375,23 @@ private:
     QAction* mnuDisConTCPServer_ = nullptr;
     QAction* mnuTCPSeparator_ = nullptr;
     QAction* mnuExit_ = nullptr;
+    QAction* mnuOpenLogFile_ = nullptr;
+    QAction* mnuNewLog_ = nullptr;
+    QAction* mnuNewLogSeparator_ = nullptr;
 
     // ---- hooks: operations of other parts of the main program, called at their place in the
     // life cycle. Until those parts fill them they do nothing (cvMainFormHooks.cpp names the
     // part each belongs to).
 public:
-    // On-air control.
-    void pApplyOpMode();
-    void pSetAutoSegue(int source);
-    void pRestoreAutoSegueButton();
-    bool fAutoSegueDown() const;
-    void pAuditStartStop(bool started);
-    void pAuditAutoSegue(bool on);
-    void pStartUpLoadTodaysLog();
-    void pPlayOnStart();
-    void pFileCheckEvent();
-    void pDumpActiveCarts();
-    void OnWMSerialDataPkt(const TWM_SERIALDATAPKT& record);
-    void OnWMSerialDataErr(const TWM_SERIALDATAERR& record);
+    // On-air control (later parts): the count-down window of a starting cart, the Play buttons
+    // of decks 2 and 3, the log snapshot and the splice of a changed log file, the event thread.
+    void pStartCountDown(const QString& typeCode, const QString& cart, int channel);
+    void pStopCountDown(const QString& cart);
+    void pUpdateDeckPlayButtons();
+    void pRestoreLogSnapShot();
+    // True when the splice of the changed file into today's log was accepted.
+    bool fCallSplice(const QString& fileName, platform::TDateTime logDate);
+    bool fEventThreadExists() const;
     // The logs and the inventory in the main window.
     void pInitLogGrids();
     void pDisableLogGrids();

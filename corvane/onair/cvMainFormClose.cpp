@@ -187,6 +187,7 @@ bool TfrmCVMainForm::FormClose() {
     // 11. View settings.
     if (saveDisplaySettings_) {
         pSaveViewSettings();
+        pSaveOnAirSettings();
         ini_.WriteInt(QStringLiteral("MainUI"), QStringLiteral("ShowSpotTimes"),
                       session_->LogTimesDisplayType);
         ini_.WriteBool(QStringLiteral("MainUI"), QStringLiteral("ShowCartStatus"), session_->ShowCartStatus);
@@ -286,7 +287,7 @@ void TfrmCVMainForm::FormDestroy() {
         pDumpActiveCarts();
         logLine(QStringLiteral("FormDestroy: End Active Cart List dump."));
     }
-    activeCarts_.clear();
+    activeCarts_.Clear();
     logLine(QStringLiteral("FormDestroy: Active Cart List destroyed."));
     pFreeGridRowStates();
     settings::freeCategoriesDataSet();

@@ -6,46 +6,31 @@
 
 namespace onair {
 
-// ---- On-air control: operating modes, auto-segue, today's log at start, Next-To-Play, play on
-// start, the file check, the active carts' dump and the engine's replies.
-void TfrmCVMainForm::pApplyOpMode() {}
-void TfrmCVMainForm::pSetAutoSegue(int) {}
-void TfrmCVMainForm::pRestoreAutoSegueButton() {}
-bool TfrmCVMainForm::fAutoSegueDown() const {
+// ---- On-air control of later parts: the count-down window (hot buttons), the Play buttons of
+// decks 2 and 3, the log snapshot and splice (automation), the event thread.
+void TfrmCVMainForm::pStartCountDown(const QString&, const QString&, int) {}
+void TfrmCVMainForm::pStopCountDown(const QString&) {}
+void TfrmCVMainForm::pUpdateDeckPlayButtons() {}
+void TfrmCVMainForm::pRestoreLogSnapShot() {}
+bool TfrmCVMainForm::fCallSplice(const QString&, platform::TDateTime) {
     return false;
 }
-void TfrmCVMainForm::pAuditStartStop(bool) {}
-void TfrmCVMainForm::pAuditAutoSegue(bool) {}
-void TfrmCVMainForm::pStartUpLoadTodaysLog() {}
-void TfrmCVMainForm::pPlayOnStart() {}
-void TfrmCVMainForm::pFileCheckEvent() {}
-void TfrmCVMainForm::pDumpActiveCarts() {}
-void TfrmCVMainForm::OnWMSerialDataPkt(const TWM_SERIALDATAPKT&) {}
-void TfrmCVMainForm::OnWMSerialDataErr(const TWM_SERIALDATAERR&) {}
+bool TfrmCVMainForm::fEventThreadExists() const {
+    return false;
+}
 
-// ---- The logs and the inventory in the main window.
-void TfrmCVMainForm::pInitLogGrids() {}
-void TfrmCVMainForm::pDisableLogGrids() {}
-void TfrmCVMainForm::pInitHourTotals() {}
+// ---- The logs and the inventory in the main window (the log pages, the grids, the status light,
+// saving and freeing the logs are in cvMainFormLogs.cpp).
 void TfrmCVMainForm::pHandPlayLogCallbacks() {}
 void TfrmCVMainForm::pLoadMaskCombo() {}
 void TfrmCVMainForm::pInitializeClpRec() {}
 void TfrmCVMainForm::pLoadColumnMaps() {}
 void TfrmCVMainForm::pSaveColumnMaps() {}
 void TfrmCVMainForm::pSetLogFonts() {}
-void TfrmCVMainForm::pUpdateStatusLED() {}
-bool TfrmCVMainForm::fSaveLogFile(int, const QString&) {
-    return false;
-}
-bool TfrmCVMainForm::fDoSaveLogAs(int) {
-    return false;
-}
-void TfrmCVMainForm::pFreeLogsAndInventory() {}
 bool TfrmCVMainForm::fInventoryViewHasItems() const {
     return false;
 }
 void TfrmCVMainForm::pClearInventoryView() {}
-void TfrmCVMainForm::pFreeGridRowStates() {}
 
 // ---- Audio-folder scan control (the scan thread, the folder watchers, the file copy).
 void TfrmCVMainForm::pRunKubScanThread() {}
@@ -92,14 +77,12 @@ bool TfrmCVMainForm::fCrashReporterActive() const {
     return false;
 }
 void TfrmCVMainForm::pInitFormFields() {}
-void TfrmCVMainForm::pShowTodayTab() {}
 void TfrmCVMainForm::pInstallHintHandler() {}
 void TfrmCVMainForm::pLoadInvColumnWidths() {}
 void TfrmCVMainForm::pRestoreWindowPlacement() {}
 void TfrmCVMainForm::pRestoreViewSettings() {}
 void TfrmCVMainForm::pSaveViewSettings() {}
 void TfrmCVMainForm::pSetHelpContexts() {}
-void TfrmCVMainForm::pSetStatusPanel(int, int, const QString&) {}
 void TfrmCVMainForm::pRestoreSearchDialogSettings() {}
 void TfrmCVMainForm::pSaveSearchDialogSettings() {}
 

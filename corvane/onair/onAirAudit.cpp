@@ -1,0 +1,114 @@
+#include "corvane/onair/onAirAudit.h"
+
+#include "platform/clock.h"
+
+#include <QTimeZone>
+
+#include <cmath>
+
+namespace onair {
+
+using formats::TPendingAuditRec;
+using formats::TRiboAuditRec;
+
+namespace {
+
+// The fields every on-air record shares; complete (ready) unless told otherwise.
+TPendingAuditRec baseRecord(std::uint16_t kind, const TAuditNow& now) {
+    TPendingAuditRec p;
+    TRiboAuditRec& r = p.Rec;
+    r.EventTime = now.utcSeconds;
+    r.Kind = kind;
+    r.SchedTime = 0;
+    r.Length = 0;
+    r.Status = formats::asOk;
+    r.Code = 0;
+    r.RecordID = 0;
+    r.QueuedTime = now.local;
+    r.QueuedTick = now.ticks;
+    r.EndTick = now.ticks;
+    r.PlayResult = formats::prNone;
+    r.Active = 1;
+    p.Ready = 1;
+    p.Written = 0;
+    return p;
+}
+
+} // namespace
+
+std::int32_t fTimeZoneBiasSeconds(platform::TDateTime local) {
+    const QDateTime dt = platform::toQDateTime(local);
+    return -QTimeZone::systemTimeZone().offsetFromUtc(dt);
+}
+
+TAuditNow fAuditNow() {
+    TAuditNow n;
+    n.local = platform::Now();
+    n.ticks = platform::GetTickCount();
+    const double utc = n.local + double(fTimeZoneBiasSeconds(n.local)) / platform::SecsPerDay;
+    n.utcSeconds = std::int32_t(formats::fDateTimeToUnix(utc));
+    return n;
+}
+
+platform::TDateTime fGetUTCNow() {
+    const platform::TDateTime local = platform::Now();
+    return local + double(fTimeZoneBiasSeconds(local)) / platform::SecsPerDay;
+}
+
+std::int32_t fLocalTimeToUnixUTC(const QString& hhmmss) {
+    if (hhmmss.isEmpty())
+        return 0;
+    int seconds = -1;
+    bool okH = false, okM = false, okS = false;
+    if (hhmmss.size() == 7 && hhmmss[4] == ':') {
+        const int h = hhmmss.left(2).toInt(&okH), m = hhmmss.mid(2, 2).toInt(&okM),
+                  s = hhmmss.mid(5, 2).toInt(&okS);
+        if (okH && okM && okS && h >= 0 && h < 24 && m >= 0 && m < 60 && s >= 0 && s < 60)
+            seconds = h * 3600 + m * 60 + s;
+    }
+    const platform::TDateTime today = platform::Date();
+    const std::int64_t midnight = formats::fDateTimeToUnix(today);
+    return std::int32_t(midnight + seconds + fTimeZoneBiasSeconds(platform::Now()));
+}
+
+TPendingAuditRec fCartPlayRecord(const TCartPlayAudit& play, const TAuditNow& now) {
+    TPendingAuditRec p = baseRecord(formats::akPlayCart, now);
+    TRiboAuditRec& r = p.Rec;
+    r.SchedTime = play.noSchedule ? 0 : fLocalTimeToUnixUTC(play.logTime);
+    r.Length = play.lengthCs;
+    r.Status = formats::asTxnStarted;
+    r.setCart(play.cart);
+    r.setRelay(play.relay);
+    r.setDesc(play.description);
+    r.setChannel(play.channel >= 0 && play.channel <= 2 ? std::uint8_t(play.channel + 1) : 0);
+    if (play.recordId >= 1)
+        r.setRecNo(QString::number(play.recordId));
+    r.RecordID = std::uint32_t(play.recordId);
+    // Pending until the engine reports how the play went.
+    r.PlayResult = formats::prPending;
+    p.Ready = 0;
+    return p;
+}
+
+TPendingAuditRec fAutoSegueRecord(bool on, const QString& modeShortName, const TAuditNow& now) {
+    TPendingAuditRec p = baseRecord(on ? formats::akAutoOn : formats::akAutoOff, now);
+    p.Rec.setDesc((on ? QStringLiteral("CV A-Seg ON [") : QStringLiteral("CV A-Seg OFF [")) + modeShortName +
+                  ']');
+    return p;
+}
+
+TPendingAuditRec fStartStopRecord(bool started, const TAuditNow& now) {
+    TPendingAuditRec p = baseRecord(started ? formats::akTarnBegin : formats::akTarnEnd, now);
+    p.Rec.setDesc(started ? QStringLiteral("Corvane 2 Started.") : QStringLiteral("Corvane 2 Stopped."));
+    return p;
+}
+
+TPendingAuditRec fVoiceRecord(const QString& voice, const TAuditNow& now) {
+    TPendingAuditRec p = baseRecord(formats::akLdRelayQ, now);
+    p.Rec.Code = 99;
+    p.Rec.setDesc("Set curVoiceNumber to " + voice);
+    p.Rec.setRecNo(QStringLiteral("curVoiceNum"));
+    return p;
+}
+
+} // namespace onair
