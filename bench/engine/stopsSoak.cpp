@@ -7,7 +7,12 @@
 // the stream's next play (from the play reply and the silence before the first frame in the
 // stream's capture).
 //
-//     engine_stops_soak [plays] [null output speed] [halt share]     (2000, 1, 0.3 by default)
+//     engine_stops_soak [plays] [null output speed] [halt share] [nocapture]
+//                                                   (2000, 1, 0.3 and captures by default)
+//
+// The null output writes each session's capture on the engine's main thread when the session
+// ends (after the "6EE"); with "nocapture" there are none, and the gap is measured to the next
+// play's reply instead of its first frame.
 //
 // The exit status is 1 when a check failed.
 
@@ -75,6 +80,7 @@ int main(int argc, char** argv) {
     const int total = argc > 1 ? std::atoi(argv[1]) : 2000;
     const double speed = argc > 2 ? std::atof(argv[2]) : 1.0;
     const double haltShare = argc > 3 ? std::atof(argv[3]) : 0.3;
+    const bool capturing = !(argc > 4 && std::string(argv[4]) == "nocapture");
 
     Engine engine;
     const std::string audio = engine.home() + "/audio/";
@@ -126,7 +132,8 @@ int main(int argc, char** argv) {
     }
 
     engine.writeIni("TarnAudioDir=" + audio + "\r\nOutPutDevice=0\r\nOutPutDevice2=0\r\nOutPutDevice3=0\r\n");
-    engine.env["DURNELL_CAPTURE_DIR"] = captures;
+    if (capturing)
+        engine.env["DURNELL_CAPTURE_DIR"] = captures;
     engine.env["DURNELL_NULL_SPEED"] = std::to_string(speed);
     if (!engine.start()) {
         std::fprintf(stderr, "durnell did not start: %s\n", engine.stderrText().c_str());
@@ -143,6 +150,13 @@ int main(int argc, char** argv) {
     Stream streams[3];
     int started = 0, finished = 0, haltsSent = 0, failures = 0;
     std::vector<double> gaps;
+    struct Gap {
+        double ms;
+        int stream;
+        std::size_t play;
+        std::string cart, before;
+    };
+    std::vector<Gap> largest;
     std::vector<std::pair<int, long>> memory;
     const auto fail = [&](const char* what, int s, std::size_t i) {
         if (++failures <= 20)
@@ -191,6 +205,11 @@ int main(int argc, char** argv) {
             // The capture's time line begins when the output opens, as the play reply goes out.
             const double leadMs = double(lead / std::size_t(wav.channels)) / (wav.rate * speed / 1000.0);
             gaps.push_back(ms(p.spAt - st.plays[index - 1].eeAt) + leadMs);
+            largest.push_back({gaps.back(), s, index, carts[std::size_t(p.cart)].name,
+                               carts[std::size_t(st.plays[index - 1].cart)].name});
+            std::sort(largest.begin(), largest.end(), [](const Gap& a, const Gap& b) { return a.ms > b.ms; });
+            if (largest.size() > 5)
+                largest.pop_back();
         }
     };
 
@@ -268,7 +287,16 @@ int main(int argc, char** argv) {
                 fail("not exactly one SP, EB and EE (or a halt line without a halt)", s, i);
             st.active = false;
             st.haltPending = false;
-            st.captures.push_back({i, ++st.sessions});
+            if (capturing) {
+                st.captures.push_back({i, ++st.sessions});
+            } else if (i > 0) {
+                gaps.push_back(ms(p.spAt - st.plays[i - 1].eeAt));
+                largest.push_back({gaps.back(), s, i, cart, carts[std::size_t(st.plays[i - 1].cart)].name});
+                std::sort(largest.begin(), largest.end(),
+                          [](const Gap& a, const Gap& b) { return a.ms > b.ms; });
+                if (largest.size() > 5)
+                    largest.pop_back();
+            }
             ++finished;
             if (finished % 250 == 0)
                 memory.push_back({finished, residentKb(engine.pid())});
@@ -307,8 +335,15 @@ int main(int argc, char** argv) {
     std::printf("checks failed: %d\n", failures);
     std::sort(gaps.begin(), gaps.end());
     if (!gaps.empty())
-        std::printf("6EE to the next play's first frame: median %.3f ms   max %.3f ms   (n=%zu)\n",
-                    gaps[gaps.size() / 2], gaps.back(), gaps.size());
+        std::printf(
+            capturing
+                ? "6EE to the next play's first frame: median %.3f ms   p99 %.3f ms   max %.3f ms   (n=%zu)\n"
+                : "6EE to the next play's reply: median %.3f ms   p99 %.3f ms   max %.3f ms   (n=%zu)\n",
+            gaps[gaps.size() / 2], gaps[std::min(gaps.size() - 1, gaps.size() * 99 / 100)], gaps.back(),
+            gaps.size());
+    for (const Gap& g : largest)
+        std::printf("  %.3f ms: stream %d play %zu, cart %s after %s\n", g.ms, g.stream, g.play + 1,
+                    g.cart.c_str(), g.before.c_str());
     std::printf("resident memory (kB) after plays:");
     for (const auto& [n, kb] : memory)
         std::printf("  %d:%ld", n, kb);
