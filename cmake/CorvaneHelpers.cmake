@@ -39,7 +39,7 @@ function(cv_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT} ${serial_props})
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ${name} ${serial_props})
 endfunction()
 
 # cv_bench(name SOURCES ... LIBS ...): a benchmark program; built by CI, never run by it.
