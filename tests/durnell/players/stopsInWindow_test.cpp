@@ -224,3 +224,50 @@ TEST_F(StopsInWindow, AnAptXCartPlaysFromFileDescriptorZero) {
     EXPECT_EQ(eb, "6EB6201 1\r\n");
     EXPECT_EQ(ee, "6EE6201 1\r\n");
 }
+
+TEST_F(StopsInWindow, TheNineStopItemsEachStopTheirOwnPlayer) {
+    // Every player plays a cart of its own; the items are taken in an order unlike that of the
+    // starts, and each stops exactly the player it names.
+    for (int s = 0; s < 3; ++s)
+        for (int p = 1; p <= 3; ++p) {
+            const QString cart = QStringLiteral("63%1%2").arg(s).arg(p);
+            writeCart(cart, kubtest::build(pcm(5.0, s * 3 + p)));
+            play(QStringLiteral("P") + cart + QString::number(s));
+            ASSERT_EQ(nextLine(), "6SP" + cart.toStdString() + "000000:05 " + std::to_string(s) +
+                                      " [000:05] [] [] []\r\n");
+        }
+    const struct {
+        const char* item;
+        int stream, place;
+    } items[] = {{"StopStream22", 1, 2}, {"StopStream13", 0, 3}, {"StopStream31", 2, 1},
+                 {"StopStream11", 0, 1}, {"StopStream33", 2, 3}, {"StopStream21", 1, 1},
+                 {"StopStream32", 2, 2}, {"StopStream12", 0, 2}, {"StopStream23", 1, 3}};
+    int stopped = 0;
+    for (const auto& i : items) {
+        SCOPED_TRACE(i.item);
+        const std::string cart = "63" + std::to_string(i.stream) + std::to_string(i.place);
+        ASSERT_TRUE(plays.IsActive(i.stream, i.place));
+        trigger(i.item);
+        EXPECT_EQ(nextLine(), "6EB" + cart + " " + std::to_string(i.stream) + "\r\n");
+        EXPECT_EQ(nextLine(), "6EE" + cart + " " + std::to_string(i.stream) + "\r\n");
+        EXPECT_TRUE(plays.IsFree(i.stream, i.place));
+        // The others play on.
+        ++stopped;
+        int active = 0;
+        for (int s = 0; s < 3; ++s)
+            for (int p = 1; p <= 3; ++p)
+                active += plays.IsActive(s, p) ? 1 : 0;
+        EXPECT_EQ(active, 9 - stopped);
+    }
+    EXPECT_EQ(nextLine(600), "");
+
+    QStringList stops;
+    for (const QString& l : logTexts())
+        if (l.startsWith("[ StopStream"))
+            stops << l;
+    EXPECT_EQ(stops, (QStringList{"[ StopStream1 ] - Cart: 6312", "[ StopStream ] - Cart: 6303",
+                                  "[ StopStream2 ] - Cart: 6321", "[ StopStream ] - Cart: 6301",
+                                  "[ StopStream2 ] - Cart: 6323", "[ StopStream1 ] - Cart: 6311",
+                                  "[ StopStream2 ] - Cart: 6322", "[ StopStream ] - Cart: 6302",
+                                  "[ StopStream1 ] - Cart: 6313"}));
+}
