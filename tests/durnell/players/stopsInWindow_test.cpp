@@ -3,24 +3,13 @@
 // descriptor 0.
 
 #include "aptxCarts.h"
-#include "durnell/shell/TY2.h"
-#include "durnell/shell/dmSerial.h"
-#include "durnell/shell/engineCommand.h"
-#include "durnell/shell/engineLog.h"
-#include "durnell/shell/enginePlays.h"
-#include "durnell/shell/playRoad.h"
+#include "engineWindowFixture.h"
 #include "kubCarts.h"
-#include "platform/files.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -35,117 +24,21 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
-int freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-class StopsInWindow : public ::testing::Test {
+class StopsInWindow : public enginewindowtest::EngineWindowTest {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "stops_in_window";
-        static char* argv[] = {name, nullptr};
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
-    }
     void SetUp() override {
-        ASSERT_TRUE(home.isValid());
-        qputenv("DURNELL_HOME", home.path().toLocal8Bit());
-        platform::setProgramHomeVariable("DURNELL_HOME");
-        setEngineLog(&log);
-        QDir(home.path()).mkpath("audio");
-        QFile f(home.filePath("Durnell.ini"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        port = freePort();
-        f.write("[Params]\r\nTarnAudioDir=" + audio().toUtf8() +
-                "\r\nOutPutDevice=0\r\nOutPutDevice2=0\r\nOutPutDevice3=0\r\n[TCPIP]\r\nListenPort=" +
-                QByteArray::number(port) + "\r\nXfrPort=" + QByteArray::number(freePort()) + "\r\n");
-        f.close();
-        window = std::make_unique<TY2>(serial, plays, log, QStringList{"durnell", "/debug"});
-        plays.Attach(window.get());
-        road = std::make_unique<TPlayRoad>(*window, serial, plays);
-        client.connectToHost(QHostAddress::LocalHost, quint16(port));
-        ASSERT_TRUE(waitFor([&] { return client.state() == QAbstractSocket::ConnectedState; }));
-    }
-    void TearDown() override {
-        closeWindow();
-        setEngineLog(nullptr);
-        qunsetenv("DURNELL_HOME");
-    }
-    void closeWindow() {
-        if (!window)
-            return;
-        road.reset();
-        plays.Attach(nullptr);
-        window.reset();
-        log.Stop();
-    }
-    QString audio() const { return home.filePath("audio") + "/"; }
-    void play(const QString& text) {
-        TPlayCommand c;
-        ASSERT_TRUE(fParsePlayCommand(text, c));
-        road->Run(c);
+        EngineWindowTest::SetUp();
+        writeIni("OutPutDevice=0\r\nOutPutDevice2=0\r\nOutPutDevice3=0\r\n");
+        open();
     }
     void writeCart(const QString& cart, const std::string& bytes) {
         ASSERT_TRUE(kubtest::writeFile((audio() + cart + ".kub").toStdString(), bytes));
-    }
-    template <typename F> bool waitFor(F done, int ms = 10000) {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > ms)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return true;
-    }
-    // The next line from the engine that is not a status line (empty when none came).
-    std::string nextLine(int ms = 10000) {
-        std::string line;
-        waitFor(
-            [&] {
-                while (client.canReadLine()) {
-                    line = client.readLine().toStdString();
-                    if (line.rfind("6ST", 0) != 0)
-                        return true;
-                }
-                return false;
-            },
-            ms);
-        return line;
     }
     void trigger(const char* item) {
         QAction* a = window->findChild<QAction*>(item);
         ASSERT_NE(a, nullptr) << item;
         a->trigger();
     }
-    QStringList logTexts() {
-        closeWindow();
-        QStringList out;
-        for (const QString& f : QDir(home.path()).entryList({"*_Durnell_EventLog.dmp"})) {
-            QFile file(home.filePath(f));
-            file.open(QIODevice::ReadOnly);
-            for (QString line : QString::fromUtf8(file.readAll()).split('\n')) {
-                line.remove('\r');
-                if (line.size() > 24)
-                    out << line.mid(24);
-            }
-        }
-        return out;
-    }
-
-    QTemporaryDir home;
-    int port = 0;
-    TEngineLog log;
-    TdmSerial serial;
-    TEnginePlays plays{serial};
-    std::unique_ptr<TY2> window;
-    std::unique_ptr<TPlayRoad> road;
-    QTcpSocket client;
 };
 
 kubtest::Cart pcm(double seconds, int seed) {
