@@ -17,6 +17,7 @@
 // The exit status is 1 when a check failed.
 
 #include "aptxCarts.h"
+#include "bench/engine/benchEngine.h"
 #include "engineHarness.h"
 #include "kubCarts.h"
 
@@ -135,15 +136,9 @@ int main(int argc, char** argv) {
     if (capturing)
         engine.env["DURNELL_CAPTURE_DIR"] = captures;
     engine.env["DURNELL_NULL_SPEED"] = std::to_string(speed);
-    if (!engine.start()) {
-        std::fprintf(stderr, "durnell did not start: %s\n", engine.stderrText().c_str());
-        return 1;
-    }
     LineClient client;
-    if (!client.connect(engine.port)) {
-        std::fprintf(stderr, "no connection\n");
+    if (!benchengine::startAndConnect(engine, client))
         return 1;
-    }
 
     std::mt19937 random(20240611);
     std::uniform_real_distribution<double> unit(0, 1);
