@@ -516,9 +516,7 @@ void TMMCustomAudioFile::BufferLoad(TMMWaveHdr& h, bool& more) {
         done_ = true;
         if (!fadingOut_ && loopAsked) {
             TMMLoopRec& loop = h.LoopRec;
-            if (loop.loopCount > 0)
-                --loop.loopPosition;
-            if (loop.loopCount == 0 || loop.loopPosition >= 0) {
+            if (loop.TakeLoop()) {
                 bool sought = true;
                 try {
                     if (reader_)

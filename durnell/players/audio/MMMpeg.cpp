@@ -471,9 +471,7 @@ void TMMMPEGFile::BufferLoad(TMMWaveHdr& header, bool& more) {
     TMMLoopRec& loop = header.LoopRec;
     if (!loop.loopFlag)
         return;
-    if (loop.loopCount > 0)
-        --loop.loopPosition;
-    if (loop.loopCount != 0 && loop.loopPosition < 0)
+    if (!loop.TakeLoop())
         return;
     mpeg_->ResetFile();
     more = true;

@@ -218,9 +218,7 @@ void TMMCustomWaveFile::BufferLoad(TMMWaveHdr& header, bool& more) {
     TMMLoopRec& loop = header.LoopRec;
     if (!loop.loopFlag)
         return;
-    if (loop.loopCount > 0)
-        --loop.loopPosition;
-    if (loop.loopCount != 0 && loop.loopPosition < 0)
+    if (!loop.TakeLoop())
         return;
     try {
         wave_->SetPosition(0);

@@ -68,6 +68,14 @@ struct TMMLoopRec {
     std::int32_t loopCount = 0;    // loops still to play
     std::int32_t loopPosition = 0; // where a loop goes back to
     std::int32_t loopMarker = 0;   // -1: this buffer holds a loop point
+
+    // At the end of the audio: counts one loop off a counted loop and tells whether to go round
+    // again (an uncounted loop always does).
+    bool TakeLoop() {
+        if (loopCount > 0)
+            --loopPosition;
+        return loopCount == 0 || loopPosition >= 0;
+    }
 };
 
 // One audio buffer on its way along a chain. The data belongs to whoever handed the header out
