@@ -15,12 +15,6 @@ using namespace audiotest;
 
 namespace {
 
-WAVEFORMATEX pcm(int bits, int channels, int rate = 44100) {
-    WAVEFORMATEX f;
-    pcmBuildWaveHeader(f, bits, channels, rate);
-    return f;
-}
-
 // A device that tells its chain when asked, and records what it is told itself.
 class FakeDevice : public TMMCustomOutputComponent {
 public:

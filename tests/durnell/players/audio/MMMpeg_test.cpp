@@ -77,29 +77,6 @@ Bytes decodeFile(const std::string& path) {
     return decodeAll(m);
 }
 
-// Pulls a reader component until it ends.
-Bytes pullAll(TMMMPEGFile& c, std::uint32_t size, int limit, TMMLoopRec loop = {}, int* pulls = nullptr) {
-    Bytes out;
-    std::vector<std::uint8_t> buf(size);
-    int i = 0;
-    for (; i < limit; ++i) {
-        TMMWaveHdr h;
-        h.lpData = buf.data();
-        h.dwBufferLength = size;
-        h.LoopRec = loop;
-        bool more = false;
-        c.BufferLoad(h, more);
-        loop = h.LoopRec;
-        loop.loopMarker = 0;
-        out.insert(out.end(), buf.begin(), buf.begin() + h.dwBytesRecorded);
-        if (!more)
-            break;
-    }
-    if (pulls)
-        *pulls = i + 1;
-    return out;
-}
-
 } // namespace
 
 TEST_F(MpegTest, StreamInformationOfARealFile) {

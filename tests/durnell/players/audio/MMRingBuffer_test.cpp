@@ -13,12 +13,6 @@ using namespace audiotest;
 
 namespace {
 
-WAVEFORMATEX pcm(int bits, int channels, int rate = 44100) {
-    WAVEFORMATEX f;
-    pcmBuildWaveHeader(f, bits, channels, rate);
-    return f;
-}
-
 // Collects every byte pushed to it.
 class Sink : public TMMDSPComponent {
 public:

@@ -13,12 +13,6 @@ using namespace audiotest;
 
 namespace {
 
-WAVEFORMATEX pcm(int bits, int channels, int rate = 44100) {
-    WAVEFORMATEX f;
-    pcmBuildWaveHeader(f, bits, channels, rate);
-    return f;
-}
-
 std::vector<std::uint8_t> bytes16(const std::vector<int>& samples) {
     std::vector<std::uint8_t> b(samples.size() * 2);
     for (std::size_t i = 0; i < samples.size(); ++i)

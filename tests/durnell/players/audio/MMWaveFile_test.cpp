@@ -11,27 +11,6 @@ using namespace readertest;
 
 namespace {
 
-// Pulls the component like a ring buffer does (more false on entry) until it ends; at most
-// `limit` pulls.
-Bytes pullAll(TMMWaveFile& c, std::uint32_t size = 2048, int limit = 10000, TMMLoopRec loop = {}) {
-    Bytes out;
-    std::vector<std::uint8_t> buf(size);
-    for (int i = 0; i < limit; ++i) {
-        TMMWaveHdr h;
-        h.lpData = buf.data();
-        h.dwBufferLength = size;
-        h.LoopRec = loop;
-        bool more = false;
-        c.BufferLoad(h, more);
-        loop = h.LoopRec;
-        loop.loopMarker = 0;
-        out.insert(out.end(), buf.begin(), buf.begin() + h.dwBytesRecorded);
-        if (!more)
-            break;
-    }
-    return out;
-}
-
 void play(TMMWaveFile& c) {
     c.Opened();
     c.Started();

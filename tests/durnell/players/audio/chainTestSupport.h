@@ -15,6 +15,13 @@ namespace audiotest {
 
 using namespace audio;
 
+// A PCM format of that width, channel count and rate.
+inline WAVEFORMATEX pcm(int bits, int channels, int rate = 44100) {
+    WAVEFORMATEX f;
+    pcmBuildWaveHeader(f, bits, channels, rate);
+    return f;
+}
+
 // The test signal: a deterministic 16-bit value for frame f, channel c of signal `seed`.
 inline std::int16_t testSample(std::int64_t frame, int channel, int seed = 1) {
     // A sawtooth with a little variation, crossing the whole range and never constant.

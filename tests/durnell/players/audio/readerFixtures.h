@@ -3,6 +3,8 @@
 // RIFF/WAVE images built field by field, Kub headers of each version, a test tone, and MP2
 // files encoded with twolame.
 
+#include "durnell/players/audio/waveTypes.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -214,6 +216,33 @@ inline Bytes id3v1(const std::string& title, const std::string& artist, const st
     t[126] = track;
     t[127] = genre;
     return t;
+}
+
+// Pulls a reader component, a buffer of `size` bytes at a time, until it ends or for at most
+// `limit` pulls, carrying the loop record from pull to pull as a ring buffer does; `pulls` gets
+// the number of pulls made.
+template <typename Reader>
+Bytes pullAll(Reader& c, std::uint32_t size = 2048, int limit = 10000, audio::TMMLoopRec loop = {},
+              int* pulls = nullptr) {
+    Bytes out;
+    std::vector<std::uint8_t> buf(size);
+    int i = 0;
+    for (; i < limit; ++i) {
+        audio::TMMWaveHdr h;
+        h.lpData = buf.data();
+        h.dwBufferLength = size;
+        h.LoopRec = loop;
+        bool more = false;
+        c.BufferLoad(h, more);
+        loop = h.LoopRec;
+        loop.loopMarker = 0;
+        out.insert(out.end(), buf.begin(), buf.begin() + h.dwBytesRecorded);
+        if (!more)
+            break;
+    }
+    if (pulls)
+        *pulls = i + 1;
+    return out;
 }
 
 } // namespace readertest
