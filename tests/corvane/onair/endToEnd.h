@@ -199,54 +199,26 @@ private:
     quint16 port_ = 0, xfrPort_ = 0;
 };
 
-// A client of the engine that logs in and keeps every line it sends.
-class EngineClient : public QObject {
+// A client of the engine that logs in and keeps every line it sends; its lines are found by
+// the text they start with.
+class EngineClient : public onairtest::EngineWatcher {
 public:
-    bool connectTo(quint16 port) {
-        socket_ = std::make_unique<QTcpSocket>();
-        QObject::connect(socket_.get(), &QTcpSocket::readyRead, this, [this] {
-            buffer_ += socket_->readAll();
-            qsizetype lf;
-            while ((lf = buffer_.indexOf('\n')) >= 0) {
-                lines_ << QString::fromLatin1(buffer_.left(lf)).trimmed();
-                buffer_.remove(0, lf + 1);
-            }
-        });
-        socket_->connectToHost(QHostAddress::LocalHost, port);
-        if (!socket_->waitForConnected(5000))
-            return false;
-        socket_->write("1watcher\r\n");
-        return socket_->flush();
-    }
-    void send(const QByteArray& line) {
-        socket_->write(line + "\r\n");
-        socket_->flush();
-    }
+    bool connectTo(quint16 port) { return EngineWatcher::connectTo(port, "watcher"); }
     // The reply lines, status lines left out.
     QStringList replies() const {
         QStringList out;
-        for (const QString& l : lines_)
+        for (const QString& l : lines())
             if (l.startsWith('6') && !l.startsWith(QLatin1String("6ST")))
                 out << l;
         return out;
     }
-    bool saw(const QString& prefix) const {
-        for (const QString& l : lines_)
-            if (l.startsWith(prefix))
-                return true;
-        return false;
-    }
+    bool saw(const QString& prefix) const { return count(prefix) > 0; }
     int count(const QString& prefix) const {
         int n = 0;
-        for (const QString& l : lines_)
+        for (const QString& l : lines())
             n += l.startsWith(prefix) ? 1 : 0;
         return n;
     }
-
-private:
-    std::unique_ptr<QTcpSocket> socket_;
-    QByteArray buffer_;
-    QStringList lines_;
 };
 
 // The carts played, as the audit file of the day holds them: one record per audited event; the

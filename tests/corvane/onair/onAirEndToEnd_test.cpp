@@ -13,6 +13,7 @@
 #include "corvane/onair/cvMainForm.h"
 #include "corvane/onair/deck.h"
 #include "endToEnd.h"
+#include "onAirApp.h"
 #include "platform/dialogservice.h"
 
 #include <QApplication>
@@ -28,20 +29,6 @@ using namespace e2e;
 
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "onair_e2e_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto* app = new QApplication(argc, argv);
-        QApplication::setApplicationName(QStringLiteral("Corvane 2"));
-        QApplication::setQuitOnLastWindowClosed(false);
-        return app;
-    }();
-    return *a;
-}
-
 // The index of the first line from `from` on that starts with the text; -1.
 int indexOf(const QStringList& lines, const QString& text, int from = 0) {
     for (int i = std::max(0, from); i < lines.size(); ++i)
@@ -52,7 +39,7 @@ int indexOf(const QStringList& lines, const QString& text, int from = 0) {
 
 class EndToEnd : public ::testing::Test {
 protected:
-    void SetUp() override { app(); }
+    void SetUp() override { onairtest::onAirApp(); }
     void TearDown() override {
         station.corvane.terminate(30000);
         station.corvane.kill();

@@ -11,6 +11,7 @@
 #include "corvane/onair/cvMainForm.h"
 #include "corvane/onair/deck.h"
 #include "corvane/onair/statusPanels.h"
+#include "onAirApp.h"
 #include "platform/clock.h"
 #include "platform/dialogservice.h"
 #include "programTestUtil.h"
@@ -23,20 +24,6 @@
 #include <deque>
 
 namespace onairtest {
-
-inline QApplication& onAirApp() {
-    static int argc = 1;
-    static char name[] = "onair_play_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto* app = new QApplication(argc, argv);
-        QApplication::setApplicationName(QStringLiteral("Corvane 2"));
-        QApplication::setQuitOnLastWindowClosed(false);
-        return app;
-    }();
-    return *a;
-}
 
 // Answers every question at once (a preset answer, else its time-out answer, else the default
 // button) and keeps it with its time-out.

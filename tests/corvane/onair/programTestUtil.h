@@ -232,6 +232,10 @@ public:
     bool saw(const QString& line) const { return lines_.contains(line); }
     int count(const QString& line) const { return int(lines_.count(line)); }
     const QStringList& lines() const { return lines_; }
+    void send(const QByteArray& line) {
+        socket_->write(line + "\r\n");
+        socket_->flush();
+    }
 
 private:
     std::unique_ptr<QTcpSocket> socket_;

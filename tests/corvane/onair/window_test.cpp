@@ -8,6 +8,7 @@
 #include "common/ui/monitors.h"
 #include "corvane/onair/ProgramEntry.h"
 #include "corvane/onair/cvMainForm.h"
+#include "onAirApp.h"
 #include "platform/clock.h"
 #include "platform/dialogservice.h"
 #include "programTestUtil.h"
@@ -23,20 +24,6 @@ using namespace onairtest;
 
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "onair_window_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto* app = new QApplication(argc, argv);
-        QApplication::setApplicationName(QStringLiteral("Corvane 2"));
-        QApplication::setQuitOnLastWindowClosed(false);
-        return app;
-    }();
-    return *a;
-}
-
 // One question as the window asked it, with the closing flag at that moment.
 struct Asked {
     QString message;
@@ -47,7 +34,7 @@ struct Asked {
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        app();
+        onairtest::onAirApp();
         qputenv("CORVANE_HOME", station.path().toLocal8Bit());
         ASSERT_TRUE(peer.listen());
         station.writeIni("[TCPIP]\r\nListenPort=" + QByteArray::number(peer.port()) + "\r\n");
@@ -326,7 +313,7 @@ TEST_F(WindowTest, OldStationsAndMasksAreConvertedAtTheFirstShowing) {
 }
 
 TEST(ProgramSplash, CentredOnTheMonitorOfTheSettings) {
-    app();
+    onairtest::onAirApp();
     Station station;
     qputenv("CORVANE_HOME", station.path().toLocal8Bit());
     ui::setMonitorProvider([] {

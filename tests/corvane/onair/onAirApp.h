@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QApplication>
+
+namespace onairtest {
+
+// The application of the window tests: offscreen, named as the program, kept when its last
+// window closes.
+inline QApplication& onAirApp() {
+    static int argc = 1;
+    static char name[] = "onair_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* a = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        auto* app = new QApplication(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("Corvane 2"));
+        QApplication::setQuitOnLastWindowClosed(false);
+        return app;
+    }();
+    return *a;
+}
+
+} // namespace onairtest
