@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 using namespace enginetest;
 
@@ -24,6 +25,24 @@ protected:
         auto c = std::make_unique<LineClient>();
         EXPECT_TRUE(c->connect(engine.port));
         return c;
+    }
+
+    // A client logged in under that name, its login notice and user list read.
+    std::unique_ptr<LineClient> loggedIn(const std::string& name) {
+        auto c = connectClient();
+        c->send("1" + name + "\r\n");
+        c->readLine();
+        c->readLine();
+        return c;
+    }
+
+    // Clients A and B logged in, every notice of both logins read.
+    std::pair<std::unique_ptr<LineClient>, std::unique_ptr<LineClient>> clientsAAndB() {
+        auto a = loggedIn("A");
+        auto b = loggedIn("B");
+        a->readLine();
+        a->readLine();
+        return {std::move(a), std::move(b)};
     }
 
     // Every client asks for item 3. Whatever a client's earlier lines caused is sent before the
@@ -93,16 +112,7 @@ TEST_F(TextServer, LoginsRenameClashesAndSendUserLists) {
 
 TEST_F(TextServer, ChatAndPrivateMessages) {
     startEngine();
-    auto a = connectClient();
-    a->send("1A\r\n");
-    a->readLine();
-    a->readLine();
-    auto b = connectClient();
-    b->send("1B\r\n");
-    for (LineClient* c : {a.get(), b.get()}) {
-        c->readLine();
-        c->readLine();
-    }
+    auto [a, b] = clientsAAndB();
 
     a->send("2hello there\r\n");
     EXPECT_EQ(a->readLine(), "2A : hello there\r\n");
@@ -208,10 +218,7 @@ TEST_F(TextServer, RecordingLock) {
 
 TEST_F(TextServer, DisconnectsOfClientsWithAndWithoutNames) {
     startEngine();
-    auto a = connectClient();
-    a->send("1A\r\n");
-    a->readLine();
-    a->readLine();
+    auto a = loggedIn("A");
     auto silent = connectClient();
     expectNothingMore({a.get(), silent.get()});
     silent->close();
@@ -359,16 +366,7 @@ TEST_F(TextServer, LinesThatGetNoReply) {
 
 TEST_F(TextServer, OverlongLinesCloseTheClient) {
     startEngine();
-    auto a = connectClient();
-    a->send("1A\r\n");
-    a->readLine();
-    a->readLine();
-    auto b = connectClient();
-    b->send("1B\r\n");
-    for (LineClient* c : {a.get(), b.get()}) {
-        c->readLine();
-        c->readLine();
-    }
+    auto [a, b] = clientsAAndB();
     // A line of exactly 4096 bytes is taken.
     const std::string longest = "2" + std::string(4095, 'x');
     a->send(longest + "\r\n");
