@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <unistd.h>
 
 using namespace e2e;
 
@@ -171,10 +172,15 @@ public:
             return finish();
         }
         for (int round = 1; round <= kills_; ++round) {
-            waitUntil([] { return false; }, pick(500, 8000));
             const int what = pick(0, 9); // engine, main program, both
             const bool engine = what < 4 || what >= 7;
             const bool corvane = what >= 4;
+            waitUntil([] { return false; }, pick(500, 8000));
+            // Every other kill of the main program comes the moment a record lands in the audit
+            // file: its pending audit records are then being updated.
+            const bool onAudit = corvane && pick(0, 1) == 1;
+            if (onAudit)
+                waitForAuditGrowth(15000);
             // One moment for all: the signals go out before any of them is waited for.
             if (engine && engine_.pid())
                 ::kill(engine_.pid(), SIGKILL);
@@ -280,6 +286,27 @@ private:
         return n;
     }
 
+    // The total size of the audit files.
+    qint64 auditBytes() const {
+        qint64 total = 0;
+        QDirIterator it(folder_ + QStringLiteral("/Logs"), {QStringLiteral("*.ADT"), QStringLiteral("*.adt")},
+                        QDir::Files);
+        while (it.hasNext())
+            total += QFileInfo(it.next()).size();
+        return total;
+    }
+
+    // Returns as soon as the audit files grow (polled every millisecond), or after the time-out.
+    void waitForAuditGrowth(int timeoutMs) {
+        const qint64 before = auditBytes();
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeoutMs && auditBytes() == before) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 0);
+            ::usleep(1000);
+        }
+    }
+
     // The engine answers, the main program (when it started again) loaded today's log, and two
     // carts of the log start.
     bool backOnAir(bool corvaneRestarted) {
@@ -301,7 +328,8 @@ private:
             std::printf("\n  the main program did not load today's log at start-up");
             return false;
         }
-        const QSet<QString> logCarts(station_.todayOrder().begin(), station_.todayOrder().end());
+        const QStringList order = station_.todayOrder();
+        const QSet<QString> logCarts(order.begin(), order.end());
         auto logStarts = [&] {
             int n = 0;
             for (const QString& l : client_->replies())
@@ -331,17 +359,21 @@ private:
         }
     }
 
-    void checkWhole(const QString& file, bool mayBeMissing) {
-        QByteArray bytes;
+    // A file's bytes as found; false (a failure unless it may be missing) when it is not there.
+    bool snapshot(const QString& file, bool mayBeMissing, QByteArray& bytes) {
         if (!QFileInfo::exists(file)) {
             if (!mayBeMissing)
                 fail(file + QStringLiteral(" is missing"));
-            return;
+            return false;
         }
         if (!readFile(file, bytes)) {
             fail(QStringLiteral("cannot read ") + file);
-            return;
+            return false;
         }
+        return true;
+    }
+
+    void checkWhole(const QString& file, const QByteArray& bytes) {
         ++checks_;
         const QByteArray hash = sha256Hex(bytes);
         if (!known_.value(file).contains(hash)) {
@@ -413,10 +445,15 @@ private:
     // The whole-file checks: each file is hashed before the journal is read, so that a version
     // found on disk was journaled before it (the journal line goes out before the rename).
     void checkFiles(bool mainProgramStopped) {
-        readJournal();
+        QMap<QString, QByteArray> found;
         for (const QString& f : wholeFiles_)
-            checkWhole(f, false);
-        checkWhole(pendingFile_, true);
+            if (QByteArray bytes; snapshot(f, false, bytes))
+                found[f] = bytes;
+        if (QByteArray bytes; snapshot(pendingFile_, true, bytes))
+            found[pendingFile_] = bytes;
+        readJournal();
+        for (auto i = found.cbegin(); i != found.cend(); ++i)
+            checkWhole(i.key(), i.value());
         checkAudit(mainProgramStopped);
     }
 
