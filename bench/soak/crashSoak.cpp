@@ -201,13 +201,18 @@ public:
                                           : "main program");
             std::fflush(stdout);
             checkFiles(!corvane_.running());
-            if (engine && !startEngine())
+            bool restarted = true;
+            if (engine && !startEngine()) {
                 fail(QStringLiteral("the engine did not start again"));
-            if (corvane && !startCorvane())
+                restarted = false;
+            }
+            if (corvane && !startCorvane()) {
                 fail(QStringLiteral("the main program did not start again"));
+                restarted = false;
+            }
             if (!startWriter(round))
                 fail(QStringLiteral("the writer did not start again"));
-            if (failures_ == failuresBefore && !backOnAir(corvane))
+            if (restarted && !backOnAir(corvane))
                 fail(QStringLiteral("the station is not back on air"));
             checkFiles(false);
             std::printf(failures_ == failuresBefore ? " - ok\n" : "\n");
