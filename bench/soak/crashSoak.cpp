@@ -195,10 +195,11 @@ public:
             writer_.sigkill();
             ++killed_[engine && corvane ? 2 : engine ? 0 : 1];
             const int failuresBefore = failures_;
-            std::printf("kill %2d: %s", round,
+            std::printf("kill %2d: %s%s", round,
                         engine && corvane ? "engine and main program"
                         : engine          ? "engine"
-                                          : "main program");
+                                          : "main program",
+                        onAudit ? " (as an audit record landed)" : "");
             std::fflush(stdout);
             checkFiles(!corvane_.running());
             bool restarted = true;

@@ -1,4 +1,5 @@
-/* A preloaded library for the crash soak: every rename of a file into a watched folder is
+/* A preloaded library for the crash soak: every rename of a file into a watched folder, and every
+ * link that puts a new file in place (a temporary file without a name given its final one), is
  * recorded before it happens, so that the soak knows each whole version that any process put in
  * place and can tell a file on disk that is one of them from one that is not.
  *
@@ -233,5 +234,27 @@ int renameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpa
     if (!real)
         real = (int (*)(int, const char*, int, const char*, unsigned))dlsym(RTLD_NEXT, "renameat2");
     record(olddirfd, oldpath, newdirfd, newpath);
+    return real(olddirfd, oldpath, newdirfd, newpath, flags);
+}
+
+int link(const char* oldpath, const char* newpath) {
+    static int (*real)(const char*, const char*);
+    if (!real)
+        real = (int (*)(const char*, const char*))dlsym(RTLD_NEXT, "link");
+    record(AT_FDCWD, oldpath, AT_FDCWD, newpath);
+    return real(oldpath, newpath);
+}
+
+int linkat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, int flags) {
+    static int (*real)(int, const char*, int, const char*, int);
+    if (!real)
+        real = (int (*)(int, const char*, int, const char*, int))dlsym(RTLD_NEXT, "linkat");
+    if ((flags & AT_EMPTY_PATH) && oldpath[0] == 0) {
+        char self[64];
+        snprintf(self, sizeof self, "/proc/self/fd/%d", olddirfd);
+        record(AT_FDCWD, self, newdirfd, newpath);
+    } else {
+        record(olddirfd, oldpath, newdirfd, newpath);
+    }
     return real(olddirfd, oldpath, newdirfd, newpath, flags);
 }
