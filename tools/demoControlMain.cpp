@@ -6,9 +6,10 @@
 //       sends the engine of the station in FOLDER its quit request; exit 0 when it was sent.
 // Exit status 2 for a bad command line.
 
+#include "common/settings/pvIniFile.h"
 #include "durnell/shell/instanceGuard.h"
 #include "platform/files.h"
-#include "common/settings/pvIniFile.h"
+#include "platform/localServer.h"
 #include "tools/demoAudit.h"
 
 #include <QCoreApplication>
@@ -100,8 +101,8 @@ int quitEngine(const QString& folder) {
     // The engine's control socket is named from its own program folder.
     qputenv("DURNELL_HOME", QDir(folder).absolutePath().toLocal8Bit());
     platform::setProgramHomeVariable("DURNELL_HOME");
-    const QString name = durnell::fLocalServerName(QString::fromLatin1(durnell::kControlSocketPrefix));
-    if (!durnell::fSendLocalRequest(name, QString::fromLatin1(durnell::kQuitRequest), 5000)) {
+    const QString name = platform::fLocalServerName(QString::fromLatin1(durnell::kControlSocketPrefix));
+    if (!platform::fSendLocalRequest(name, QByteArray(durnell::kQuitRequest) + '\n', 5000)) {
         std::fprintf(stderr, "cv-demo-control: the engine of %s did not take the quit request\n",
                      qPrintable(folder));
         return 1;

@@ -5,12 +5,13 @@
 //   build/release/bench/audio-readers/audio_readers_bench [--benchmark_filter=...]
 #include "durnell/players/audio/MMMpeg.h"
 
+#include "bench/ratioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -109,33 +110,17 @@ void BM_Mpg123ProgramTest(benchmark::State& state) {
 }
 BENCHMARK(BM_Mpg123ProgramTest)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const auto a = times_.find("BM_TMMMPEGFileDecode/iterations:3/real_time");
-        const auto b = times_.find("BM_Mpg123ProgramTest/iterations:3/real_time");
-        if (a != times_.end() && b != times_.end() && b->second > 0)
-            std::printf("\nTMMMPEGFile / mpg123 -t: %.2f (%.0f ms against %.0f ms for %d s of audio)\n",
-                        a->second / b->second, a->second, b->second, kSeconds);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    benchratio::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double decode = reporter.time("BM_TMMMPEGFileDecode");
+    const double program = reporter.time("BM_Mpg123ProgramTest");
+    if (decode > 0 && program > 0)
+        std::printf("\nTMMMPEGFile / mpg123 -t: %.2f (%.0f ms against %.0f ms for %d s of audio)\n",
+                    decode / program, decode, program, kSeconds);
     benchmark::Shutdown();
     return 0;
 }

@@ -9,6 +9,7 @@
 //
 //     engine_plays [plays] [cart seconds] [null output speed] [--summary]    (1000, 0.12, 1 by default)
 
+#include "bench/engine/benchEngine.h"
 #include "bench/summary.h"
 #include "engineHarness.h"
 #include "kubCarts.h"
@@ -75,15 +76,9 @@ int main(int argc, char** argv) {
     engine.writeIni("TarnAudioDir=" + audio + "\r\nOutPutDevice=0\r\nOutPutDevice2=0\r\nOutPutDevice3=0\r\n");
     engine.env["DURNELL_CAPTURE_DIR"] = captures;
     engine.env["DURNELL_NULL_SPEED"] = std::to_string(speed);
-    if (!engine.start()) {
-        std::fprintf(stderr, "durnell did not start: %s\n", engine.stderrText().c_str());
-        return 1;
-    }
     LineClient client;
-    if (!client.connect(engine.port)) {
-        std::fprintf(stderr, "no connection\n");
+    if (!benchengine::startAndConnect(engine, client))
         return 1;
-    }
     std::vector<double> reply, firstFrame, eom;
     const std::string sp = "6SP1234000", ebLine = "6EB1234 0\r\n", eeLine = "6EE1234 0\r\n";
     for (int i = 0; i < plays; ++i) {

@@ -4,6 +4,7 @@
 //
 //     engine_roundtrip [requests] [--summary]      (10000 by default)
 
+#include "bench/engine/benchEngine.h"
 #include "bench/summary.h"
 #include "engineHarness.h"
 
@@ -121,15 +122,9 @@ int main(int argc, char** argv) {
 
     Engine engine;
     engine.writeIni();
-    if (!engine.start()) {
-        std::fprintf(stderr, "durnell did not start: %s\n", engine.stderrText().c_str());
-        return 1;
-    }
     LineClient toEngine;
-    if (!toEngine.connect(engine.port)) {
-        std::fprintf(stderr, "cannot connect to durnell\n");
+    if (!benchengine::startAndConnect(engine, toEngine))
         return 1;
-    }
     measure(toEngine, warmUp);
     const Result e = measure(toEngine, requests);
     toEngine.close();

@@ -5,13 +5,14 @@
 #include "common/formats/pvRiboInventory.h"
 #include "platform/files.h"
 
+#include "bench/ratioReporter.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
 using namespace formats;
@@ -181,41 +182,24 @@ void BM_InventorySortByCart(benchmark::State& state) {
 }
 BENCHMARK(BM_InventorySortByCart);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ns;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    benchratio::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto find = [&](const std::string& prefix) -> double {
-        for (const auto& [name, t] : reporter.ns)
-            if (name.rfind(prefix, 0) == 0)
-                return t;
-        return 0;
-    };
-    auto ratio = [&](const char* what, const char* a, const char* b) {
-        const double ta = find(a), tb = find(b);
-        if (ta > 0 && tb > 0)
-            std::printf("%-58s %8.2f\n", what, ta / tb);
-    };
     std::printf("\nRatios (real time):\n");
-    ratio("day log load / plain read of the same bytes", "BM_DayLogLoad", "BM_DayLogPlainRead");
-    ratio("day log save / plain write of the same bytes", "BM_DayLogSave", "BM_DayLogPlainWrite");
-    ratio("day log save / temporary file + flush + rename", "BM_DayLogSave", "BM_DayLogAtomicWrite");
-    ratio("inventory load / plain read of the same bytes", "BM_InventoryLoad", "BM_InventoryPlainRead");
-    ratio("inventory save / plain write of the same bytes", "BM_InventorySave", "BM_InventoryPlainWrite");
-    ratio("inventory save / temporary file + flush + rename", "BM_InventorySave", "BM_InventoryAtomicWrite");
+    reporter.printRatio("day log load / plain read of the same bytes", "BM_DayLogLoad", "BM_DayLogPlainRead");
+    reporter.printRatio("day log save / plain write of the same bytes", "BM_DayLogSave",
+                        "BM_DayLogPlainWrite");
+    reporter.printRatio("day log save / temporary file + flush + rename", "BM_DayLogSave",
+                        "BM_DayLogAtomicWrite");
+    reporter.printRatio("inventory load / plain read of the same bytes", "BM_InventoryLoad",
+                        "BM_InventoryPlainRead");
+    reporter.printRatio("inventory save / plain write of the same bytes", "BM_InventorySave",
+                        "BM_InventoryPlainWrite");
+    reporter.printRatio("inventory save / temporary file + flush + rename", "BM_InventorySave",
+                        "BM_InventoryAtomicWrite");
     benchmark::Shutdown();
     return 0;
 }

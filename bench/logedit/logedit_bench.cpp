@@ -8,6 +8,8 @@
 #include "corvane/logedit/logSession.h"
 #include "corvane/logedit/mainLogs.h"
 
+#include "bench/ratioReporter.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,7 +18,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 
 using namespace logedit;
@@ -154,17 +155,6 @@ void BM_GridPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_GridPaint);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ns;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -176,22 +166,15 @@ int main(int argc, char** argv) {
     char* qargv[] = {name, nullptr};
     QApplication app(qargc, qargv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    benchratio::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto find = [&](const std::string& prefix) -> double {
-        auto it = reporter.ns.find(prefix);
-        return it == reporter.ns.end() ? 0 : it->second;
-    };
-    auto ratio = [&](const char* what, const char* a, const char* b) {
-        const double ta = find(a), tb = find(b);
-        if (ta > 0 && tb > 0)
-            std::printf("%-66s %8.2f\n", what, ta / tb);
-    };
     std::printf("\nRatios (real time):\n");
-    ratio("load into the window / play-log component alone", "BM_WindowLoad", "BM_GenLogLoad");
-    ratio("load into the window and paint the grid / play-log component alone", "BM_WindowLoadAndPaint",
-          "BM_GenLogLoad");
-    ratio("paint of the loaded grid / play-log component alone", "BM_GridPaint", "BM_GenLogLoad");
+    reporter.printRatio("load into the window / play-log component alone", "BM_WindowLoad", "BM_GenLogLoad",
+                        66);
+    reporter.printRatio("load into the window and paint the grid / play-log component alone",
+                        "BM_WindowLoadAndPaint", "BM_GenLogLoad", 66);
+    reporter.printRatio("paint of the loaded grid / play-log component alone", "BM_GridPaint",
+                        "BM_GenLogLoad", 66);
     benchmark::Shutdown();
     return 0;
 }

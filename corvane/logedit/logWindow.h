@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 namespace formats {
 class TpvAuditRptThread;
@@ -27,6 +28,14 @@ namespace logedit {
 
 // The log buttons of the toolbar that the log state enables.
 enum class TLogButton { PrintLog, ValidateLog, SaveLog, JumpNowPlaying, JumpCurrentTime };
+
+// The log buttons in toolbar order, with their captions.
+inline constexpr std::pair<TLogButton, const char*> kLogButtonCaptions[] = {
+    {TLogButton::PrintLog, "Print Log"},
+    {TLogButton::ValidateLog, "Validate Log"},
+    {TLogButton::SaveLog, "Save Log"},
+    {TLogButton::JumpNowPlaying, "Jump to Now Playing item"},
+    {TLogButton::JumpCurrentTime, "Jump to Current Time"}};
 
 // Status-bar panels that the logs write.
 enum TStatusPanel : int { spMessage = 0, spLogState = 1, spLogCount = 2, spInventoryCount = 3 };

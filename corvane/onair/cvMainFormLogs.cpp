@@ -45,13 +45,7 @@ TLogDay dayOf(int day) {
 void TfrmCVMainForm::createLogToolBar() {
     logToolBar_ = addToolBar(QStringLiteral("Log"));
     logToolBar_->setObjectName(QStringLiteral("LogToolBar"));
-    const std::pair<TLogButton, const char*> names[] = {
-        {TLogButton::PrintLog, "Print Log"},
-        {TLogButton::ValidateLog, "Validate Log"},
-        {TLogButton::SaveLog, "Save Log"},
-        {TLogButton::JumpNowPlaying, "Jump to Now Playing item"},
-        {TLogButton::JumpCurrentTime, "Jump to Current Time"}};
-    for (const auto& [button, name] : names) {
+    for (const auto& [button, name] : logedit::kLogButtonCaptions) {
         QAction* a = logToolBar_->addAction(QLatin1String(name));
         a->setEnabled(false);
         logButtons_[button] = a;

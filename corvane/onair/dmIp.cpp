@@ -3,6 +3,7 @@
 #include "common/eventlog/pvAppEventLog.h"
 #include "platform/clock.h"
 #include "platform/datetime.h"
+#include "platform/lineFraming.h"
 #include "platform/textcodec.h"
 
 #include <QFile>
@@ -171,15 +172,12 @@ void TdmIp::onDisconnected() {
 
 void TdmIp::onReadyRead() {
     pending_ += socket_->readAll();
-    qsizetype start = 0;
     for (;;) {
-        const qsizetype lf = pending_.indexOf('\n', start);
-        if (lf < 0)
-            break;
-        qsizetype end = lf;
-        while (end > start && pending_[end - 1] == '\r')
-            --end;
-        if (end - start > MaxLineLength) {
+        QByteArray line;
+        const platform::LineTake take = platform::takeLine(pending_, line, MaxLineLength);
+        if (take == platform::LineTake::Incomplete)
+            return;
+        if (take == platform::LineTake::TooLong) {
             pending_.clear();
             // A line this long is no engine reply: the link is closed rather than the memory filled.
             const QString text = "Text IP Socket Error: Received line longer than " +
@@ -190,21 +188,12 @@ void TdmIp::onReadyRead() {
             socket_->abort();
             return;
         }
-        if (end > start)
-            postPacket(platform::fromStationText(pending_.constData() + start, int(end - start)), pktLine, 0);
-        start = lf + 1;
+        while (line.endsWith('\r'))
+            line.chop(1);
+        if (!line.isEmpty())
+            postPacket(platform::fromStationText(line.constData(), int(line.size())), pktLine, 0);
         if (socket_->state() != QAbstractSocket::ConnectedState)
-            break;
-    }
-    pending_.remove(0, start);
-    if (pending_.size() > MaxLineLength) {
-        pending_.clear();
-        const QString text = "Text IP Socket Error: Received line longer than " +
-                             QString::number(MaxLineLength) + " characters, link closed.";
-        eventlog::pLogEvent(kSource, text + " [IpClientTarnReadLine]", eventlog::llNormal);
-        WriteSocketLog(text);
-        pPostDataErr(errTextLink, text);
-        socket_->abort();
+            return;
     }
 }
 

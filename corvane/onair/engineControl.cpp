@@ -1,4 +1,5 @@
 #include "corvane/onair/engineControl.h"
+#include "platform/localServer.h"
 
 #include "corvane/onair/wzOnceOnly.h"
 
@@ -7,7 +8,7 @@
 namespace onair {
 
 QString fEngineControlName() {
-    return fLocalServerName(QString::fromLatin1(kEngineWindowClass));
+    return platform::fLocalServerName(QString::fromLatin1(kEngineWindowClass));
 }
 
 bool fEngineWindowExists(int timeoutMs) {
@@ -19,7 +20,7 @@ bool fEngineWindowExists(int timeoutMs) {
 }
 
 bool fPostEngineQuit(int timeoutMs) {
-    return fSendLocalRequest(fEngineControlName(), QByteArrayLiteral("WM_QUIT\n"), timeoutMs);
+    return platform::fSendLocalRequest(fEngineControlName(), QByteArrayLiteral("WM_QUIT\n"), timeoutMs);
 }
 
 } // namespace onair

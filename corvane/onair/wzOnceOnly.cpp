@@ -1,14 +1,11 @@
 #include "corvane/onair/wzOnceOnly.h"
 
-#include "platform/files.h"
+#include "platform/localServer.h"
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 
-#include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -28,40 +25,8 @@ long peerUid(QLocalSocket* socket) {
 
 } // namespace
 
-QString currentUserName() {
-    if (const passwd* pw = getpwuid(getuid()))
-        return QString::fromLocal8Bit(pw->pw_name);
-    return QString::number(getuid());
-}
-
-QString fLocalServerName(const QString& prefix) {
-    QString folder = platform::programFolder();
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    folder = canonical.isEmpty() ? QFileInfo(folder).absoluteFilePath() : canonical;
-    while (folder.size() > 1 && folder.endsWith('/'))
-        folder.chop(1);
-    const QByteArray hash =
-        QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    return prefix + '-' + currentUserName() + '-' + QString::fromLatin1(hash);
-}
-
-bool fSendLocalRequest(const QString& serverName, const QByteArray& request, int timeoutMs) {
-    QLocalSocket socket;
-    socket.connectToServer(serverName);
-    if (!socket.waitForConnected(timeoutMs))
-        return false;
-    socket.write(request);
-    bool ok = true;
-    while (ok && socket.bytesToWrite() > 0)
-        ok = socket.waitForBytesWritten(timeoutMs);
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(timeoutMs);
-    return ok;
-}
-
 TOnceOnly::TOnceOnly(const QString& instanceName, QObject* parent)
-    : QObject(parent), name_(fLocalServerName(instanceName)) {}
+    : QObject(parent), name_(platform::fLocalServerName(instanceName)) {}
 
 TOnceOnly::~TOnceOnly() {
     if (server_)
@@ -96,7 +61,7 @@ bool TOnceOnly::AlreadyRunning() {
 }
 
 bool TOnceOnly::ActivateRunningInstance() {
-    return fSendLocalRequest(name_, QByteArrayLiteral("WM_CV_ACTIVATE\n"));
+    return platform::fSendLocalRequest(name_, QByteArrayLiteral("WM_CV_ACTIVATE\n"));
 }
 
 void TOnceOnly::onNewConnection() {

@@ -26,16 +26,6 @@ class QLocalSocket;
 
 namespace onair {
 
-// prefix + "-" + user name + "-" + the first 16 hexadecimal digits (lower case) of the SHA-1 of
-// the program folder's canonical path (UTF-8, without a trailing "/"). The audio engine names
-// its own local sockets the same way, so that a program finds the engine of its own folder.
-QString fLocalServerName(const QString& prefix);
-// The user this process runs as.
-QString currentUserName();
-
-// Sends a request to the local server of that name; true when it was written.
-bool fSendLocalRequest(const QString& serverName, const QByteArray& request, int timeoutMs = 2000);
-
 class TOnceOnly : public QObject {
     Q_OBJECT
 public:

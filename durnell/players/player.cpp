@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -75,8 +76,8 @@ TPlayer::TPlayer(TPlayers& owner, int index)
     meter_.SetInput(&out_);
     // Ring buffers of the first stream wait when full; all of them pass each request straight on.
     ring_.SetWaitIfFull(stream_ == 0);
-    ring_.OnBufferLoad = [this](audio::TMMDSPComponent*, audio::TMMWaveHdr&, bool&) {
-        state_.WatchdogCount.store(0, std::memory_order_relaxed); // the chain is alive
+    ring_.OnBufferLoad = [this](audio::TMMDSPComponent*, audio::TMMWaveHdr& h, bool& more) {
+        RingBufferLoad(h, more);
     };
     out_.SetStreamIndex(stream_);
     out_.SetPriority(audio::tpTimeCritical);
@@ -93,11 +94,7 @@ TPlayer::TPlayer(TPlayers& owner, int index)
         if (e.kind == audio::TMMOutputEvent::BufferDone && e.buffer == 1)
             firstFrameHanded(e.handedNs);
     };
-    out_.OnError = [this](audio::TMMDSPComponent*) {
-        logMsg(QStringLiteral("[ ") + fWaveOutName(number_) + QStringLiteral("Error ] - WaveOutError."));
-        logMsg(QStringLiteral("[ ") + fWaveOutName(number_) + QStringLiteral("Error ] - ") +
-               QString::fromStdString(out_.GetErrorText()));
-    };
+    out_.OnError = [this](audio::TMMDSPComponent*) { outputError(); };
     // The meters of the first stream are enabled by each start; the others always are.
     display_.MetersEnabled = stream_ != 0;
     meter_.SetEnabled(display_.MetersEnabled);
@@ -195,6 +192,10 @@ void TPlayer::PlayAudioNew(const TPlayRequest& r) {
         out_.SetBufferSize(2048);
         out_.SetNumBuffers(120);
         state_.BytesRead.store(0);
+        // Nothing of the player's last play counts for the watchdog of this one.
+        state_.WatchdogCount.store(0);
+        watchPlayed_ = 0;
+        aptxDamageLogged_ = false;
         state_.Header = r.Header;
         const TPlayerSettings settings = host_.Settings();
         vol_.SetVolume(fCartVolume(settings.MasterDACGain, r.GainByte));
@@ -205,6 +206,7 @@ void TPlayer::PlayAudioNew(const TPlayRequest& r) {
         }
         state_.Encoding = std::uint8_t(r.Encoding);
         age_.Encoding = state_.Encoding;
+        playEncoding_ = state_.Encoding;
         if (r.Encoding == encAptX)
             aptxStart(r);
         else
@@ -223,14 +225,83 @@ void TPlayer::PlayAudioNew(const TPlayRequest& r) {
 }
 
 void TPlayer::aptxStart(const TPlayRequest& r) {
-    // apt-X carts are decoded by the engine itself from the ring buffer's load event; that road
-    // is not part of this engine yet, so such a start fails like any other.
-    logMsg(QStringLiteral("[ PlayAudioNew ] - (APTX) apt-X playback is not available: ") + r.File);
-    failStart(r.File);
+    logDebugMsg(QStringLiteral("[ PlayAudioNew ] - Switching into APT-X... "));
+    const TAptxCodec* codec = host_.AptxCodec();
+    if (!codec || !codec->Usable()) {
+        // The command handler refuses apt-X carts without the codec; a start that still comes
+        // here fails like any other.
+        logMsg(QStringLiteral("[ PlayAudioNew ] - (APT-X) The apt-X decoder is not available: ") + r.File);
+        failStart(r.File);
+        return;
+    }
+    display_.TypeCaption = QStringLiteral("apt-X");
+    display_.CartCaption = fCartNameFromPath(r.File);
+    state_.Channels = r.Channels == 2 ? 2 : 1;
+    display_.Stereo = state_.Channels == 2;
+    displayChanged();
+    if (state_.Channels != 2) {
+        // The codec decodes stereo apt-X only (the command handler refuses mono carts).
+        logMsg(QStringLiteral("[ PlayAudioNew ] - (APT-X) Mono apt-X cannot be decoded: ") + r.File);
+        failStart(r.File);
+        return;
+    }
+    state_.SampleRate = r.SampleRate;
+    const int rate = state_.SampleRate;
+    // The coding takes a quarter of the 16-bit audio: one byte a stereo frame.
+    const std::uint64_t bytesPerSecond = std::uint64_t(rate) * std::uint64_t(state_.Channels) / 2;
+    state_.Kbps = int(bytesPerSecond * 8 / 1000);
+    logDebugMsg(QStringLiteral("[ PlayAudioNew ] - (APT-X) Calling aptcreate... "));
+    if (!aptx_.Prepare(*codec)) {
+        logMsg(QStringLiteral("[ PlayAudioNew ] - (APT-X) Error starting wave out"));
+        logMsg(QStringLiteral("[ PlayAudioNew ] - (APT-X) The decoder gave no state for ") + r.File);
+        failStart(r.File);
+        return;
+    }
+    logDebugMsg(QStringLiteral("[ PlayAudioNew ] - (APT-X) Finished aptcreate. "));
+    const std::uint64_t headerBytes = std::uint64_t(r.LengthBlocks) * 256;
+    std::string error;
+    if (!aptx_.Open(r.File.toStdString(), r.AudioOffset, headerBytes, error)) {
+        logDebugMsg(QStringLiteral("[ PlayAudioNew ] - (APT-X) Could Not open the File: ") + r.File);
+        logMsg(QStringLiteral("[ PlayAudioNew ] - (APT-X) ") + r.File + QStringLiteral(": ") +
+               QString::fromStdString(error));
+        failStart(r.File);
+        return;
+    }
+    state_.FileHandle = aptx_.FileHandle();
+    logDebugMsg(QStringLiteral("[ PlayAudioNew ] - (APT-X) Reading buffers..."));
+    // Frames of a play: the header's length (or the file's, when shorter) less what the decoder
+    // holds back at the start.
+    const std::int64_t fileBytes = aptx_.FileBytes();
+    const std::uint64_t playBytes =
+        fileBytes >= 0 ? std::min<std::uint64_t>(headerBytes, std::uint64_t(fileBytes)) : headerBytes;
+    const auto framesOf = [](std::uint64_t bytes) {
+        bytes -= bytes % 4;
+        return bytes > kAptxLatencyFrames ? bytes - kAptxLatencyFrames : 0;
+    };
+    playRate_ = rate;
+    playFrames_ = framesOf(playBytes);
+    if (playFrames_ == 0) {
+        logMsg(QStringLiteral("[ PlayAudioNew ] - (APT-X) The cart has no audio to play: ") + r.File);
+        failStart(r.File);
+        return;
+    }
+    // The aux mark is a point of the cart's own time line, which the decoding keeps.
+    eomFrame_ = r.AuxBlocks > 0 ? std::uint64_t(r.AuxBlocks) * 256 : framesOf(headerBytes);
+    const std::int64_t lengthMs = std::int64_t(headerBytes * 1000 / bytesPerSecond);
+    const std::int64_t auxMs = r.AuxBlocks > 0 ? std::int64_t(eomFrame_ * 1000 / std::uint64_t(rate)) : 0;
+    logDebugMsg(QStringLiteral("[ PlayAudioNew ] - (APT-X) Building Wave Header..."));
+    audio::pcmBuildWaveHeader(state_.WaveFormat, 16, state_.Channels, rate);
+    // The ring buffer is fed by its buffer-load event alone.
+    ring_.SetInput(nullptr);
+    ring_.SetPWaveFormat(&state_.WaveFormat);
+    out_.SetCallBackMode(audio::cmThread);
+    startOutput(r, QStringLiteral("APT-X"), lengthMs, auxMs);
 }
 
 void TPlayer::fileReaderStart(const TPlayRequest& r) {
     logDebugMsg(QStringLiteral("[ PlayAudioNew ] - Switching into MP2/PCM... "));
+    if (ring_.GetInput() != &dsp_)
+        ring_.SetInput(&dsp_); // an apt-X play left the ring buffer without its input
     const QString type = r.Encoding == encPCM ? QStringLiteral("PCM") : QStringLiteral("MP2");
     display_.TypeCaption = type;
     display_.CartCaption = fCartNameFromPath(r.File);
@@ -341,6 +412,7 @@ bool TPlayer::setupMpeg(const TPlayRequest& r, const QString& type) {
         return false;
     }
     state_.WaveFormat = *f;
+    mpegKbps_ = kbps;
     // The play time of the header's blocks at the stream's bit rate, in frames of the real rate.
     const auto framesOf = [&](std::uint32_t blocks) {
         return std::uint64_t(blocks) * 2048 * std::uint64_t(rate) / (std::uint64_t(kbps) * 1000);
@@ -390,6 +462,8 @@ void TPlayer::startOutput(const TPlayRequest& r, const QString& type, std::int64
         error = QString::fromUtf8(e.what());
     }
     if (!started) {
+        if (state_.Encoding == encAptX)
+            logMsg(QStringLiteral("[ PlayAudioNew ] - (APT-X) Error starting wave out"));
         logMsg(prefix + QStringLiteral("Error starting audio Exception [ ") + error + QStringLiteral(" ]"));
         if (replySent_) {
             // The clients were told that it plays: it ends as a play, with its closing lines.
@@ -422,6 +496,8 @@ void TPlayer::failStart(const QString& path) {
         } catch (...) {
         }
     }
+    aptx_.Close(); // once the output is closed: nothing reads the file any more
+    state_.FileHandle = -1;
     clearDisplay();
     state_.Decoding.store(false);
     age_.Active = false;
@@ -588,7 +664,11 @@ void TPlayer::WaveOutStop() {
         SelectDevice(configured);
         logMsg(QLatin1String(kDevChangedText[index_]) + QString::fromStdString(out_.GetProductName()));
     }
-    // (An apt-X play closes its raw file here once apt-X playback is part of the engine.)
+    if (state_.Encoding == encAptX) {
+        reportAptx();
+        aptx_.Close();
+        state_.FileHandle = -1;
+    }
     state_.Decoding.store(false);
     state_.BytesRead.store(0);
     if (state_.Encoding == encMPEG && mpegReader_) {
@@ -618,8 +698,70 @@ void TPlayer::StopStream() {
 void TPlayer::Pump() {
     if (mpegErrorFlag_.exchange(false, std::memory_order_acq_rel))
         logMsg(QStringLiteral("[ MpegFile") + num(number_) + QStringLiteral("Error ] - Error Detected."));
+    reportAptx();
     checkEom(false);
     out_.DispatchEvents();
+}
+
+void TPlayer::RingBufferLoad(audio::TMMWaveHdr& h, bool& more) {
+    state_.WatchdogCount.store(0, std::memory_order_relaxed); // the chain is alive
+    if (playEncoding_ == encAptX) {
+        aptx_.Load(h, more);
+        state_.BytesRead.store(std::uint32_t(aptx_.BytesRead()), std::memory_order_relaxed);
+    } else if (playEncoding_ == encMPEG &&
+               fMpegPlayEnded(state_.LengthBlocks, mpegKbps_, out_.GetPosition())) {
+        // The output has played the header's length: what it still holds is beyond the cart.
+        more = false;
+        out_.Stop();
+    }
+}
+
+void TPlayer::reportAptx() {
+    if (playEncoding_ != encAptX)
+        return;
+    const QString name = QStringLiteral("[ ") + fWaveOutName(number_) + QStringLiteral("BufferLoad ] - ");
+    if (const int e = aptx_.TakeReadError())
+        logMsg(name + QStringLiteral("Error reading the Apt-x file: ") +
+               QString::fromLocal8Bit(std::strerror(e)));
+    if (!aptxDamageLogged_ && aptx_.DroppedBytes() > 0) {
+        // Once a play: a damaged cart would otherwise write a line for every buffer.
+        aptxDamageLogged_ = true;
+        logMsg(name + QStringLiteral("Error Decoding Apt-x and loading buffer"));
+    }
+}
+
+void TPlayer::outputError() {
+    logMsg(QStringLiteral("[ ") + fWaveOutName(number_) + QStringLiteral("Error ] - WaveOutError."));
+    logMsg(QStringLiteral("[ ") + fWaveOutName(number_) + QStringLiteral("Error ] - ") +
+           QString::fromStdString(out_.GetErrorText()));
+    // A failing output stops; its stop runs the stop handler with the closing lines. (A start
+    // that fails handles that itself.)
+    if (!starting_ && out_.IsPlaying())
+        out_.Stop();
+}
+
+bool TPlayer::WatchdogTick(int limit) {
+    if (!age_.Active) {
+        state_.WatchdogCount.store(0);
+        return false;
+    }
+    // An output that plays what it holds is alive although its chain asks for nothing (the end
+    // of every play: the chain has ended, the output plays its last buffers).
+    if (outputStarted_) {
+        const std::uint64_t played = out_.GetPlayedFrames();
+        if (played >= watchPlayed_ + periodFrames_) {
+            watchPlayed_ = played;
+            state_.WatchdogCount.store(0);
+            return false;
+        }
+    }
+    return state_.WatchdogCount.fetch_add(1) + 1 > limit;
+}
+
+bool fMpegPlayEnded(std::uint32_t lengthBlocks, int kbps, std::int64_t positionMs) {
+    if (kbps <= 0)
+        return false;
+    return std::int64_t(lengthBlocks) * 2048 / kbps <= positionMs;
 }
 
 bool TPlayer::NeedsPump() const {

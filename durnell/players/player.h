@@ -2,17 +2,22 @@
 // One of the engine's nine players: its number, its chain (reader, processing, ring buffer,
 // volume, wave output, level meter) and its state, and the handlers of one play: the start
 // (PlayAudioNew), the output's open event (the "SP" reply), the end-of-message timer (the "EB"
-// line), the stop handler with the closing lines ("SH", "EB", "EE"), and the time left that the
-// status line reports.
+// line), the stop handler with the closing lines ("SH", "EB", "EE"), the ring buffer's
+// buffer-load event (apt-X decoding, the end of an MPEG play at its header's length, the sign of
+// life for the watchdog), the output's errors, and the time left that the status line reports.
 //
 // Every method runs on the engine's main thread. The chain is pulled on the wave output's own
 // thread; the output's reports reach the main thread through Pump(), so a play's stop is always
-// handled here, once.
+// handled here, once: a halt, an output error or the watchdog that meets the natural end of the
+// same play finds it stopped (its play record no longer active) and sends nothing more, and a
+// stop asked for by one play never reaches the next (each start clears what its output and
+// watchdog count held).
 //
 // The timing of a play follows the cart's real sample rate and, once the output runs, the frames
 // it has actually played: the end of message is due at the frame of the aux mark (or the end),
 // counted from the first frame the output plays.
 
+#include "durnell/players/aptxPlay.h"
 #include "durnell/players/playerStages.h"
 #include "durnell/players/playerTypes.h"
 #include "durnell/players/playersHost.h"
@@ -75,6 +80,9 @@ public:
     bool NeedsPump() const;
     // The output watch: an active player whose output reports closed is asked to stop.
     void WatchOutput();
+    // One watchdog tick: true when the player is active, its chain has asked for no data and
+    // its output has played nothing since more than `limit` ticks (it is then to be stopped).
+    bool WatchdogTick(int limit);
 
     // The time left of the current play in milliseconds (0 when idle).
     std::int64_t TimeLeftMs() const;
@@ -119,6 +127,10 @@ private:
     void logMsg(const QString& text);
     void logDebugMsg(const QString& text);
     void mpegError(); // on the pulling thread: flags the error for the main thread
+    // Ring1BufferLoad ... Ring23BufferLoad, on the pulling thread.
+    void RingBufferLoad(audio::TMMWaveHdr& header, bool& moreBuffers);
+    void reportAptx(); // the apt-X decoding's reports, on the main thread
+    void outputError();
 
     TPlayers& owner_;
     TPlayersHost& host_;
@@ -136,6 +148,7 @@ private:
     audio::TMMVolume vol_;
     audio::TMMWaveOut out_;
     TPlayerMeter meter_;
+    TAptxPlay aptx_;
 
     QTimer eomTimer_;
     bool eomEnabled_ = false;        // the end-of-message timer runs for this play
@@ -148,6 +161,15 @@ private:
     bool replySent_ = false; // the "SP" of this play went out
     bool starting_ = false;
     std::atomic<bool> mpegErrorFlag_{false};
+    // What the pulling thread reads of the play (written by the start while the output stops).
+    std::uint8_t playEncoding_ = encPCM;
+    int mpegKbps_ = 0;
+    std::uint64_t watchPlayed_ = 0; // the output's frames at the watchdog's last sign of life
+    bool aptxDamageLogged_ = false;
 };
+
+// Whether an MPEG play has reached the end its header gives: the header's length in 256-byte
+// blocks at the stream's bit rate (kbit/s), against the output's position in milliseconds.
+bool fMpegPlayEnded(std::uint32_t lengthBlocks, int kbps, std::int64_t positionMs);
 
 } // namespace durnell::players

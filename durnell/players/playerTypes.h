@@ -65,7 +65,7 @@ struct PlayerState {
     bool EomSent = false; // the end-of-message line of this play was sent
     std::atomic<bool> Decoding{false};
     std::uint8_t Encoding = 0; // 0 PCM, 1 MPEG, 2 apt-X
-    int FileHandle = 0;
+    int FileHandle = -1;       // the apt-X file being read (0 is a valid descriptor), -1 none
     audio::WAVEFORMATEX WaveFormat;
     THeaderBytes Header{};
     QString LengthText = QStringLiteral("000:00");

@@ -15,6 +15,8 @@ TPlayers::TPlayers(TPlayersHost& host) : host_(host) {
     eofTimer_.setInterval(100);
     QObject::connect(&eofTimer_, &QTimer::timeout, &eofTimer_, [this] { EOFTimerTimer(); });
     eofTimer_.start();
+    watchdog_.setInterval(1000);
+    QObject::connect(&watchdog_, &QTimer::timeout, &watchdog_, [this] { WatchdogTimer(); });
 }
 
 TPlayers::~TPlayers() {
@@ -25,6 +27,7 @@ void TPlayers::Shutdown() {
     timer1_.stop();
     pump_.stop();
     eofTimer_.stop();
+    watchdog_.stop();
     for (auto& p : players_)
         p.reset();
 }
@@ -134,6 +137,25 @@ void TPlayers::EOFTimerTimer() {
     for (auto& p : players_)
         if (p)
             p->WatchOutput();
+}
+
+void TPlayers::SetWatchdog(bool enabled, int interval) {
+    watchdogInterval_ = interval;
+    if (!enabled)
+        watchdog_.stop();
+    else if (!watchdog_.isActive())
+        watchdog_.start();
+}
+
+void TPlayers::WatchdogTimer() {
+    for (int i = 0; i < kPlayerCount; ++i) {
+        TPlayer* p = players_[std::size_t(i)].get();
+        if (!p || !p->WatchdogTick(watchdogInterval_))
+            continue;
+        host_.LogMsg(QStringLiteral("[ WatchDog ] - Stream ") + QString::number(p->Number()) +
+                     QStringLiteral(" TimeOut-Closing"));
+        StopStream(p->Stream(), p->Place());
+    }
 }
 
 void TPlayers::PumpNeeded() {

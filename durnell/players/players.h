@@ -1,7 +1,8 @@
 #pragma once
 // The engine's nine players and what they do together: the play road's start of a player, the
 // stops and halts, the status line of the three streams every 500 ms while any player is
-// active, the output watch, and the pump that brings the outputs' reports to the main thread.
+// active, the output watch, the watchdog, and the pump that brings the outputs' reports to the
+// main thread.
 //
 // Everything runs on the engine's main thread; the players report to the engine through its
 // TPlayersHost.
@@ -37,7 +38,8 @@ public:
     // PlayStream1 ... PlayStream23: starts the reserved player on the cart.
     void PlayStream(int stream, int place, const TPlayRequest& request);
 
-    // A halt of the stream: the earliest started of its active players is stopped.
+    // HaltStream1 ... HaltStream3: the earliest started of the stream's active players is
+    // stopped (one player a halt; among equal start times the first in place order).
     void HaltStream(int stream);
     // StopStream, StopStream1, StopStream2: stops one player of stream 0, 1, 2.
     void StopStream(int stream, int place);
@@ -56,6 +58,12 @@ public:
 
     // The output watch (every 100 ms).
     void EOFTimerTimer();
+    // The watchdog: every 1000 ms while enabled, an active player whose chain has asked for no
+    // data and whose output has played nothing for more than `interval` ticks is stopped.
+    void SetWatchdog(bool enabled, int interval);
+    bool WatchdogEnabled() const { return watchdog_.isActive(); }
+    int WatchdogInterval() const { return watchdogInterval_; }
+    void WatchdogTimer();
     // A player's output runs: the pump brings its reports to this thread until it closes.
     void PumpNeeded();
     // Stops every output without closing lines (the engine is ending).
@@ -69,6 +77,8 @@ private:
     QTimer timer1_;
     QTimer pump_;
     QTimer eofTimer_;
+    QTimer watchdog_;
+    int watchdogInterval_ = 10;
 };
 
 } // namespace durnell::players

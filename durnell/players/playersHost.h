@@ -1,14 +1,16 @@
 #pragma once
 // What the players use of the engine around them: the reply sender, the event log, the halt in
-// progress, the settings they read, the rotation of multi-cut carts, the output devices, and the
-// window that shows them. The engine's shell implements it; the players know nothing of its
-// servers or widgets. Every call is made on the engine's main thread.
+// progress, the settings they read, the rotation of multi-cut carts, the output devices, the
+// apt-X codec and the window that shows them. The engine's shell implements it; the players know
+// nothing of its servers or widgets. Every call is made on the engine's main thread.
 
 #include <QString>
 
 #include <string>
 
 namespace durnell::players {
+
+struct TAptxCodec;
 
 // The settings the players read at a start and at a stop.
 struct TPlayerSettings {
@@ -42,6 +44,8 @@ public:
     virtual TOutputDevice ConfiguredDevice(int stream) const = 0;
     // A player's display (cart, type, mode, meters) changed.
     virtual void DisplayChanged(int /*index*/) {}
+    // The apt-X codec library's entry points; null when it was not loaded.
+    virtual const TAptxCodec* AptxCodec() const { return nullptr; }
 };
 
 } // namespace durnell::players

@@ -22,6 +22,7 @@ bool TAptxLibrary::Load(QString* missingMessage) {
     aptxEnc = nullptr;
     aptxDec = nullptr;
     aptxAutoAux = nullptr;
+    aptxReset = nullptr;
     if (!handle_) {
         handle_ = dlopen(LibraryName().toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
         if (!handle_)
@@ -53,6 +54,7 @@ bool TAptxLibrary::Load(QString* missingMessage) {
     aptxEnc = reinterpret_cast<TAptxEnc>(found[2]);
     aptxDec = reinterpret_cast<TAptxDec>(found[3]);
     aptxAutoAux = reinterpret_cast<TAptxAutoAux>(found[4]);
+    aptxReset = reinterpret_cast<TAptxReset>(dlsym(handle_, "aptx_reset"));
     return true;
 }
 

@@ -20,6 +20,7 @@ using TAptxDec = std::size_t (*)(aptx_context* ctx, const unsigned char* input, 
 using TAptxAutoAux = std::size_t (*)(aptx_context* ctx, const unsigned char* input, std::size_t inputSize,
                                      unsigned char* output, std::size_t outputSize, std::size_t* written,
                                      int* synced, std::size_t* dropped);
+using TAptxReset = void (*)(aptx_context* ctx);
 
 class TAptxLibrary {
 public:
@@ -34,7 +35,9 @@ public:
     // Loads the library and looks up the entry points in the order aptxCreate, aptxDelete,
     // aptxEnc, aptxDec, aptxAutoAux. True when all five were found. A library that cannot be
     // loaded gives false and no message; a missing entry point gives false and, in
-    // missingMessage, the text the engine shows for it.
+    // missingMessage, the text the engine shows for it. The reset of a decoder state
+    // (aptxReset) is looked up as well but may be missing: the players then make a new state
+    // for each play.
     bool Load(QString* missingMessage = nullptr);
     bool Loaded() const { return aptxDec != nullptr; }
 
@@ -43,6 +46,7 @@ public:
     TAptxEnc aptxEnc = nullptr;
     TAptxDec aptxDec = nullptr;
     TAptxAutoAux aptxAutoAux = nullptr;
+    TAptxReset aptxReset = nullptr;
 
 private:
     void* handle_ = nullptr;

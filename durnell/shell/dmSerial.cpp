@@ -2,6 +2,7 @@
 
 #include "durnell/shell/serverAddress.h"
 #include "durnell/shell/textHelpers.h"
+#include "platform/lineFraming.h"
 #include "platform/textcodec.h"
 
 #include <QFile>
@@ -282,21 +283,11 @@ void TdmSerial::tarnReadyRead(QTcpSocket* socket) {
         if (slot < 0 || socket->state() != QAbstractSocket::ConnectedState)
             return;
         QByteArray& pending = users_[std::size_t(slot)].pending;
-        const qsizetype nl = pending.indexOf('\n');
         QByteArray line;
-        bool tooLong = false;
-        if (nl < 0) {
-            // A line of the greatest length may wait for its LF after its CR.
-            tooLong = pending.size() > kMaxLineLength &&
-                      !(pending.size() == kMaxLineLength + 1 && pending.endsWith('\r'));
-        } else {
-            line = pending.left(nl);
-            pending.remove(0, nl + 1);
-            if (line.endsWith('\r'))
-                line.chop(1);
-            tooLong = line.size() > kMaxLineLength;
-        }
-        if (tooLong) {
+        const platform::LineTake take = platform::takeLine(pending, line, kMaxLineLength);
+        if (take == platform::LineTake::Incomplete)
+            return;
+        if (take == platform::LineTake::TooLong) {
             const QString reason = QStringLiteral("Line longer than ") + QString::number(kMaxLineLength) +
                                    QStringLiteral(" bytes; connection closed.");
             pending.clear();
@@ -308,8 +299,6 @@ void TdmSerial::tarnReadyRead(QTcpSocket* socket) {
             socket->disconnectFromHost();
             return;
         }
-        if (nl < 0)
-            return;
         tarnLine(slot, line);
     }
 }

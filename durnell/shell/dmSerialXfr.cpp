@@ -6,6 +6,7 @@
 #include "durnell/shell/serverAddress.h"
 #include "durnell/shell/textHelpers.h"
 #include "platform/files.h"
+#include "platform/lineFraming.h"
 #include "platform/textcodec.h"
 
 #include <QDir>
@@ -140,20 +141,11 @@ void TdmSerial::xfrReadyRead(QTcpSocket* socket) {
         if (slot < 0 || socket->state() != QAbstractSocket::ConnectedState)
             return;
         QByteArray& pending = xfrs_[std::size_t(slot)].pending;
-        const qsizetype nl = pending.indexOf('\n');
         QByteArray line;
-        bool tooLong;
-        if (nl < 0) {
-            tooLong = pending.size() > kMaxLineLength &&
-                      !(pending.size() == kMaxLineLength + 1 && pending.endsWith('\r'));
-        } else {
-            line = pending.left(nl);
-            pending.remove(0, nl + 1);
-            if (line.endsWith('\r'))
-                line.chop(1);
-            tooLong = line.size() > kMaxLineLength;
-        }
-        if (tooLong) {
+        const platform::LineTake take = platform::takeLine(pending, line, kMaxLineLength);
+        if (take == platform::LineTake::Incomplete)
+            return;
+        if (take == platform::LineTake::TooLong) {
             pending.clear();
             postNotice(QLatin1Char('Z'),
                        kError + QStringLiteral("Line longer than ") + QString::number(kMaxLineLength) +
@@ -162,8 +154,6 @@ void TdmSerial::xfrReadyRead(QTcpSocket* socket) {
             socket->disconnectFromHost();
             return;
         }
-        if (nl < 0)
-            return;
         xfrLine(slot, line);
     }
 }

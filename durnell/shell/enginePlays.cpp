@@ -122,9 +122,7 @@ bool TEnginePlays::IsOutputOpen(int stream, int place) const {
 }
 
 void TEnginePlays::SetWatchdog(bool enabled, int interval) {
-    // The watchdog itself belongs to the players' stop handling; its settings are kept here.
-    watchdogEnabled_ = enabled;
-    watchdogInterval_ = interval;
+    players_->SetWatchdog(enabled, interval);
 }
 
 void TEnginePlays::SetPlayer1AudioKind(std::uint8_t kind) {
@@ -183,6 +181,18 @@ void TEnginePlays::DisplayChanged(int index) {
     }
     if (players_->AnyActive() && !meters_.isActive())
         meters_.start();
+}
+
+const players::TAptxCodec* TEnginePlays::AptxCodec() const {
+    if (!window_ || !window_->APTXDecoder())
+        return nullptr;
+    // The library's entry points, with the types of the library's own interface.
+    const TAptxLibrary& lib = window_->aptx();
+    aptxCodec_.create = reinterpret_cast<decltype(aptxCodec_.create)>(lib.aptxCreate);
+    aptxCodec_.destroy = reinterpret_cast<decltype(aptxCodec_.destroy)>(lib.aptxDelete);
+    aptxCodec_.reset = reinterpret_cast<decltype(aptxCodec_.reset)>(lib.aptxReset);
+    aptxCodec_.decodeSync = reinterpret_cast<decltype(aptxCodec_.decodeSync)>(lib.aptxAutoAux);
+    return &aptxCodec_;
 }
 
 void TEnginePlays::refreshMeters() {

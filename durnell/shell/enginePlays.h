@@ -5,6 +5,7 @@
 // the window's player displays). Made before the engine's window, attached to it once it exists.
 // Everything runs on the engine's main thread.
 
+#include "durnell/players/aptxPlay.h"
 #include "durnell/players/players.h"
 #include "durnell/shell/enginePlayers.h"
 
@@ -49,8 +50,8 @@ public:
     void SetWatchdog(bool enabled, int interval) override;
     void SetPlayer1AudioKind(std::uint8_t kind) override;
 
-    bool WatchdogEnabled() const { return watchdogEnabled_; }
-    int WatchdogInterval() const { return watchdogInterval_; }
+    bool WatchdogEnabled() const { return players_->WatchdogEnabled(); }
+    int WatchdogInterval() const { return players_->WatchdogInterval(); }
 
     // TPlayersHost.
     bool SendLine(const QString& line) override;
@@ -61,6 +62,7 @@ public:
     void IncrementMultiCutCartPointer(const QString& cutPath) override;
     players::TOutputDevice ConfiguredDevice(int stream) const override;
     void DisplayChanged(int index) override;
+    const players::TAptxCodec* AptxCodec() const override;
 
 private:
     // The device of a number, its names looked up once (the system's device list is slow to ask).
@@ -71,9 +73,8 @@ private:
     QPointer<TY2> window_;
     std::unique_ptr<players::TPlayers> players_;
     std::array<int, players::kPlayerCount> devices_{-1, -1, -1, -1, -1, -1, -1, -1, -1};
-    bool watchdogEnabled_ = false;
-    int watchdogInterval_ = 0;
     QTimer meters_;
+    mutable players::TAptxCodec aptxCodec_;
     mutable std::map<int, players::TOutputDevice> deviceNames_;
 };
 

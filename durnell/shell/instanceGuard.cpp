@@ -1,27 +1,16 @@
 #include "durnell/shell/instanceGuard.h"
 
-#include "platform/files.h"
+#include "platform/localServer.h"
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 
 #include <functional>
 
-#include <pwd.h>
-#include <unistd.h>
-
 namespace durnell {
 
 namespace {
-
-QString userName() {
-    if (const passwd* pw = getpwuid(getuid()))
-        return QString::fromLocal8Bit(pw->pw_name);
-    return QString::number(getuid());
-}
 
 // Serves request lines on a local server: each complete line goes to the handler.
 void serveLines(QLocalServer* server, QObject* context, std::function<void(const QByteArray&)> handler) {
@@ -55,32 +44,8 @@ bool listenPrivately(QLocalServer* server, const QString& name, QString* error) 
 
 } // namespace
 
-QString fLocalServerName(const QString& prefix) {
-    QString folder = platform::programFolder();
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    folder = canonical.isEmpty() ? QFileInfo(folder).absoluteFilePath() : canonical;
-    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
-        folder.chop(1);
-    const QByteArray hash =
-        QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    return prefix + QLatin1Char('-') + userName() + QLatin1Char('-') + QString::fromLatin1(hash);
-}
-
-bool fSendLocalRequest(const QString& serverName, const QString& request, int timeoutMs) {
-    QLocalSocket socket;
-    socket.connectToServer(serverName);
-    if (!socket.waitForConnected(timeoutMs))
-        return false;
-    socket.write(request.toUtf8() + '\n');
-    const bool ok = socket.waitForBytesWritten(timeoutMs);
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(timeoutMs);
-    return ok;
-}
-
 TSingleInstanceGuard::TSingleInstanceGuard(const QString& program, QObject* parent)
-    : QObject(parent), name_(fLocalServerName(program)) {}
+    : QObject(parent), name_(platform::fLocalServerName(program)) {}
 
 TSingleInstanceGuard::~TSingleInstanceGuard() {
     if (server_)
@@ -108,11 +73,11 @@ bool TSingleInstanceGuard::Acquire() {
 }
 
 bool TSingleInstanceGuard::NotifyRunning() {
-    return fSendLocalRequest(name_, QString::fromLatin1(kRaiseRequest));
+    return platform::fSendLocalRequest(name_, QByteArray(kRaiseRequest) + '\n');
 }
 
 TEngineControl::TEngineControl(QObject* parent)
-    : QObject(parent), name_(fLocalServerName(QString::fromLatin1(kControlSocketPrefix))) {}
+    : QObject(parent), name_(platform::fLocalServerName(QString::fromLatin1(kControlSocketPrefix))) {}
 
 bool TEngineControl::Listen(QString* error) {
     if (!server_) {

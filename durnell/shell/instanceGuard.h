@@ -23,9 +23,6 @@ class QLocalServer;
 
 namespace durnell {
 
-// The local name for the prefix in the program's folder.
-QString fLocalServerName(const QString& prefix);
-
 inline constexpr const char* kControlSocketPrefix = "TY2";
 inline constexpr const char* kQuitRequest = "WM_QUIT";
 inline constexpr const char* kRaiseRequest = "raise";
@@ -67,8 +64,5 @@ private:
     QString name_;
     QLocalServer* server_ = nullptr;
 };
-
-// Sends the request line to the local server of that name; true when it was written.
-bool fSendLocalRequest(const QString& serverName, const QString& request, int timeoutMs = 2000);
 
 } // namespace durnell

@@ -209,9 +209,17 @@ void TPlayRoad::commonPart(const TPlayCommand& c, const QString& folder, const Q
         return;
     }
     // 11. Audio that needs the apt-X decoder cannot play on any stream without it.
-    if (!window_.APTXDecoder() && fGetFrameHeaderType(fReadKubHeader(file)) == kcAptx) {
+    const TKubMainHeader header = fReadKubHeader(file);
+    if (!window_.APTXDecoder() && fGetFrameHeaderType(header) == kcAptx) {
         pLogMsg(kPrefix + QStringLiteral("APTX Compression Failed for ") + named +
                 QStringLiteral(" APTX Not Available"));
+        refuse(cart, QStringLiteral("E98"), n);
+        return;
+    }
+    // The decoder plays stereo apt-X only.
+    if (fGetFrameHeaderType(header) == kcAptx && !(header[kubfield::Format] & 0x80)) {
+        pLogMsg(kPrefix + QStringLiteral("APTX Compression Failed for ") + named +
+                QStringLiteral(" Mono APTX Not Supported"));
         refuse(cart, QStringLiteral("E98"), n);
         return;
     }

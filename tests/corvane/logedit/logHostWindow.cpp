@@ -15,13 +15,7 @@ TLogHostWindow::TLogHostWindow() {
     setCentralWidget(pages);
 
     auto* bar = addToolBar(QStringLiteral("Log"));
-    const std::pair<TLogButton, const char*> names[] = {
-        {TLogButton::PrintLog, "Print Log"},
-        {TLogButton::ValidateLog, "Validate Log"},
-        {TLogButton::SaveLog, "Save Log"},
-        {TLogButton::JumpNowPlaying, "Jump to Now Playing item"},
-        {TLogButton::JumpCurrentTime, "Jump to Current Time"}};
-    for (const auto& [button, name] : names) {
+    for (const auto& [button, name] : logedit::kLogButtonCaptions) {
         QAction* a = bar->addAction(QLatin1String(name));
         a->setEnabled(false);
         buttons[button] = a;

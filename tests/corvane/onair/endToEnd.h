@@ -7,6 +7,7 @@
 
 #include "common/settings/pvIniFile.h"
 #include "linkTestPeer.h"
+#include "programTestUtil.h"
 #include "tools/demoStation.h"
 
 #include <QDir>
@@ -23,25 +24,13 @@
 
 namespace e2e {
 
+using onairtest::freePort;
+using onairtest::portListening;
 using onairtest::waitUntil;
 
 // The programs of the build folder (CV_BINARY_DIR).
 inline QString binary(const char* name) {
     return qEnvironmentVariable("CV_BINARY_DIR") + QStringLiteral("/bin/") + QLatin1String(name);
-}
-
-inline quint16 freePort() {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
-}
-
-inline bool listening(quint16 port) {
-    QTcpSocket s;
-    s.connectToHost(QHostAddress::LocalHost, port);
-    const bool up = s.waitForConnected(200);
-    s.abort();
-    return up;
 }
 
 // One program running in the station folder.
@@ -144,7 +133,7 @@ public:
         env.insert(QStringLiteral("DURNELL_NULL_HOLD"), hold ? QStringLiteral("1") : QStringLiteral("0"));
         if (!engine.start(binary("durnell"), path(), env))
             return false;
-        return waitUntil([&] { return engine.running() && listening(port_); }, 30000);
+        return waitUntil([&] { return engine.running() && portListening(port_); }, 30000);
     }
     // Starts the main program (offscreen, preset answers, the file check every second).
     bool startCorvane(int fileCheckMs = 1000) {

@@ -3,6 +3,7 @@
 // against a TCP peer of the test, reconnection, the single-instance guard and the signal close.
 
 #include "corvane/onair/wzOnceOnly.h"
+#include "platform/localServer.h"
 #include "programTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -245,13 +246,14 @@ TEST_F(ProgramTest, ASecondStartBringsTheFirstToTheFrontAndEnds) {
     QString guardName;
     {
         ProgramFolder folder(station);
-        guardName = onair::fLocalServerName(QStringLiteral("Corvane"));
+        guardName = platform::fLocalServerName(QStringLiteral("Corvane"));
     }
-    ASSERT_TRUE(onair::fSendLocalRequest(guardName, QByteArrayLiteral("WM_COPYDATA 1\na\r\nb")));
-    ASSERT_TRUE(onair::fSendLocalRequest(guardName, QByteArrayLiteral("WM_COPYDATA 2\nfirst\r\nsecond\r\n")));
-    ASSERT_TRUE(onair::fSendLocalRequest(guardName, QByteArrayLiteral("WM_COPYDATA 1\nx\x1b[31my")));
-    ASSERT_TRUE(onair::fSendLocalRequest(guardName, QByteArrayLiteral("SHUTDOWN\n")));
-    onair::fSendLocalRequest(guardName, "WM_COPYDATA 1\n" + QByteArray(20000, 'z'));
+    ASSERT_TRUE(platform::fSendLocalRequest(guardName, QByteArrayLiteral("WM_COPYDATA 1\na\r\nb")));
+    ASSERT_TRUE(
+        platform::fSendLocalRequest(guardName, QByteArrayLiteral("WM_COPYDATA 2\nfirst\r\nsecond\r\n")));
+    ASSERT_TRUE(platform::fSendLocalRequest(guardName, QByteArrayLiteral("WM_COPYDATA 1\nx\x1b[31my")));
+    ASSERT_TRUE(platform::fSendLocalRequest(guardName, QByteArrayLiteral("SHUTDOWN\n")));
+    platform::fSendLocalRequest(guardName, "WM_COPYDATA 1\n" + QByteArray(20000, 'z'));
     ASSERT_TRUE(waitUntil([&] { return station.logHas("Unknown local request refused."); }, 10000));
     ASSERT_TRUE(
         waitUntil([&] { return station.logHas("Local request larger than 16384 bytes refused."); }, 10000));

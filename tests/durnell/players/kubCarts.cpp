@@ -228,7 +228,8 @@ bool readWav(const std::string& path, Wav& wav) {
             haveFormat = true;
         } else if (id == "data") {
             wav.samples.resize(size / 2);
-            std::memcpy(wav.samples.data(), b.data() + p + 8, wav.samples.size() * 2);
+            if (!wav.samples.empty()) // an empty capture: no data to copy
+                std::memcpy(wav.samples.data(), b.data() + p + 8, wav.samples.size() * 2);
             return haveFormat;
         }
         p += 8 + size + (size & 1);

@@ -4,23 +4,12 @@
 
 #include "common/settings/settingsFiles.h"
 #include "durnell/players/audio/nullSoundCard.h"
-#include "durnell/shell/TY2.h"
-#include "durnell/shell/dmSerial.h"
-#include "durnell/shell/engineCommand.h"
-#include "durnell/shell/engineLog.h"
-#include "durnell/shell/enginePlays.h"
-#include "durnell/shell/playRoad.h"
 #include "durnell/shell/playerDisplay.h"
+#include "engineWindowFixture.h"
 #include "kubCarts.h"
-#include "platform/files.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -34,118 +23,21 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
-int freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-class PlaysInWindow : public ::testing::Test {
+class PlaysInWindow : public enginewindowtest::EngineWindowTest {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "plays_in_window";
-        static char* argv[] = {name, nullptr};
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
-    }
     void SetUp() override {
-        ASSERT_TRUE(home.isValid());
-        qputenv("DURNELL_HOME", home.path().toLocal8Bit());
-        platform::setProgramHomeVariable("DURNELL_HOME");
-        setEngineLog(&log);
-        QDir(home.path()).mkpath("audio");
+        EngineWindowTest::SetUp();
         settings::setWaveDeviceEnumerator([](bool) {
             return QList<settings::WaveDevice>{{"plug:fake", "A card of the test"}};
         });
     }
     void TearDown() override {
-        if (window)
-            window->messagePump().SetPlayRoad(nullptr);
-        road.reset();
-        plays.Attach(nullptr);
-        window.reset();
-        log.Stop();
-        setEngineLog(nullptr);
+        EngineWindowTest::TearDown();
         settings::setWaveDeviceEnumerator(nullptr);
-        qunsetenv("DURNELL_HOME");
-    }
-    QString audio() const { return home.filePath("audio") + "/"; }
-    void writeIni(const QByteArray& params) {
-        QFile f(home.filePath("Durnell.ini"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        if (port == 0)
-            port = freePort();
-        f.write("[Params]\r\nTarnAudioDir=" + audio().toUtf8() + "\r\n" + params + "[TCPIP]\r\nListenPort=" +
-                QByteArray::number(port) + "\r\nXfrPort=" + QByteArray::number(freePort()) + "\r\n");
-    }
-    void open() {
-        window = std::make_unique<TY2>(serial, plays, log, QStringList{"durnell", "/debug"});
-        plays.Attach(window.get());
-        road = std::make_unique<TPlayRoad>(*window, serial, plays);
-        client.connectToHost(QHostAddress::LocalHost, quint16(port));
-        ASSERT_TRUE(waitFor([&] { return client.state() == QAbstractSocket::ConnectedState; }));
-    }
-    void play(const QString& text) {
-        TPlayCommand c;
-        ASSERT_TRUE(fParsePlayCommand(text, c));
-        road->Run(c);
     }
     void writeCart(const QString& cart, const kubtest::Cart& c) {
         ASSERT_TRUE(kubtest::writeFile((audio() + cart + ".kub").toStdString(), kubtest::build(c)));
     }
-    template <typename F> bool waitFor(F done, int ms = 10000) {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > ms)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return true;
-    }
-    // The next line from the engine that is not a status line.
-    QString nextLine() {
-        QString line;
-        waitFor([&] {
-            while (client.canReadLine()) {
-                line = QString::fromLatin1(client.readLine());
-                if (!line.startsWith("6ST"))
-                    return true;
-            }
-            return false;
-        });
-        return line;
-    }
-    QStringList logTexts() {
-        window->messagePump().SetPlayRoad(nullptr);
-        road.reset();
-        plays.Attach(nullptr);
-        window.reset();
-        log.Stop();
-        QStringList out;
-        for (const QString& f : QDir(home.path()).entryList({"*_Durnell_EventLog.dmp"})) {
-            QFile file(home.filePath(f));
-            file.open(QIODevice::ReadOnly);
-            for (QString line : QString::fromUtf8(file.readAll()).split('\n')) {
-                line.remove('\r');
-                if (line.size() > 24)
-                    out << line.mid(24);
-            }
-        }
-        return out;
-    }
-
-    QTemporaryDir home;
-    int port = 0;
-    TEngineLog log;
-    TdmSerial serial;
-    TEnginePlays plays{serial};
-    std::unique_ptr<TY2> window;
-    std::unique_ptr<TPlayRoad> road;
-    QTcpSocket client;
 };
 
 } // namespace
@@ -195,7 +87,7 @@ TEST_F(PlaysInWindow, TheWindowShowsEachPlayAndItsCaptionTheLastPlayDecision) {
     // Each play ends with its own lines; then the displays are empty again.
     QStringList ends;
     while (ends.size() < 6)
-        ends << nextLine();
+        ends << QString::fromStdString(nextLine());
     EXPECT_EQ(ends.count("6EE7777 1\r\n"), 2);
     EXPECT_EQ(ends.count("6EB7777 1\r\n"), 2);
     EXPECT_EQ(ends.count("6EE7778 1\r\n"), 1);

@@ -2,6 +2,7 @@
 // command-line switches, the codec library, a second start, the quit request and the signals.
 
 #include "engineHarness.h"
+#include "platform/localServer.h"
 
 #include "durnell/shell/instanceGuard.h"
 #include "platform/files.h"
@@ -259,7 +260,7 @@ TEST(EngineLife, TheQuitRequestEndsTheEngineInOrder) {
     c.readLine();
     {
         LocalHome home(engine.home());
-        EXPECT_TRUE(durnell::fSendLocalRequest(durnell::fLocalServerName("TY2"), "WM_QUIT"));
+        EXPECT_TRUE(platform::fSendLocalRequest(platform::fLocalServerName("TY2"), "WM_QUIT\n"));
     }
     EXPECT_TRUE(c.closedByPeer(10000));
     EXPECT_EQ(engine.waitForExit(20000), 0);

@@ -8,6 +8,7 @@
 #include "durnell/shell/enginePlayers.h"
 #include "durnell/shell/instanceGuard.h"
 #include "platform/files.h"
+#include "platform/localServer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -307,7 +308,7 @@ TEST_F(Window, ASecondStartRaisesTheFirstWindow) {
     qputenv("DURNELL_HOME", other.path().toLocal8Bit());
     TSingleInstanceGuard elsewhere;
     EXPECT_TRUE(elsewhere.Acquire());
-    EXPECT_NE(fLocalServerName("TY2"), QString());
+    EXPECT_NE(platform::fLocalServerName("TY2"), QString());
 }
 
 } // namespace
