@@ -257,7 +257,7 @@ private:
         env.insert(QStringLiteral("DURNELL_NULL_HOLD"), QStringLiteral("1"));
         if (!engine_.start(binary("durnell"), {}, folder_, env, folder_ + QStringLiteral("/durnell.out")))
             return false;
-        if (!waitUntil([&] { return engine_.running() && listening(station_.port()); }, 30000))
+        if (!waitUntil([&] { return engine_.running() && portListening(station_.port()); }, 30000))
             return false;
         return true;
     }
