@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 using namespace e2e;
@@ -54,6 +55,8 @@ public:
         process_->setWorkingDirectory(folder);
         process_->setStandardOutputFile(outFile, QIODevice::Append);
         process_->setStandardErrorFile(outFile, QIODevice::Append);
+        // A soak that dies leaves no program of it running.
+        process_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         process_->start(program, args);
         return process_->waitForStarted(10000);
     }
