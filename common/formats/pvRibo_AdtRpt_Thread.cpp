@@ -49,6 +49,49 @@ std::uint8_t channelCodeOf(QChar digit) {
     return 0;
 }
 
+// One record of an audit file's bytes: its first 17 bytes and its six texts.
+struct FileEntry {
+    QByteArray head;
+    QByteArray texts[6];
+};
+
+// The whole records of an audit file's bytes, from the given offset; a cut record at the end is
+// left out.
+std::vector<FileEntry> fileEntries(const QByteArray& bytes, qsizetype from = 0) {
+    std::vector<FileEntry> entries;
+    qsizetype pos = from;
+    while (pos + 17 <= bytes.size()) {
+        FileEntry e;
+        e.head = bytes.mid(pos, 17);
+        qsizetype at = pos + 17;
+        for (QByteArray& t : e.texts) {
+            const qsizetype end = bytes.indexOf(char(0xFF), at);
+            if (end < 0)
+                return entries;
+            t = bytes.mid(at, end - at);
+            at = end + 1;
+        }
+        entries.push_back(std::move(e));
+        pos = at;
+    }
+    return entries;
+}
+
+// Whether the audit file's record is the pending record's event: the fields that completing a
+// record leaves as they are (its time, kind, scheduled time, the cart's first four characters,
+// the relay, description, element type, channel and record number) are the same.
+bool sameEvent(const FileEntry& entry, const TRiboAuditRec& rec) {
+    const std::vector<FileEntry> own = fileEntries(auditFileBytes(rec));
+    if (own.size() != 1 || entry.head.left(10) != own[0].head.left(10))
+        return false;
+    if (entry.texts[0].left(4).toUpper() != own[0].texts[0].left(4).toUpper())
+        return false;
+    for (int i = 1; i < 6; ++i)
+        if (entry.texts[i] != own[0].texts[i])
+            return false;
+    return true;
+}
+
 } // namespace
 
 platform::TDateTime TWM_AuditMsgRec::QueuedTime() const {
@@ -167,6 +210,7 @@ void TpvAuditRptThread::Open() {
     lastOrphanCheck_ = platform::GetTickCount();
     log(QStringLiteral("List orphan maintenance interval: %1 seconds.").arg(OrphanInterval));
     loadPendingFile();
+    dropRecordsAlreadyWritten();
     if (ReadyEvent)
         ReadyEvent->set();
 }
@@ -458,6 +502,58 @@ void TpvAuditRptThread::removeOrphans() {
     log(QStringLiteral("Orphaned audit record cleanup: Deleted record count = %1, Current count = %2.")
             .arg(orphans.size())
             .arg(left));
+}
+
+void TpvAuditRptThread::dropRecordsAlreadyWritten() {
+    std::vector<TAdtObject> loaded = PendingRecords();
+    if (std::none_of(loaded.begin(), loaded.end(),
+                     [](const TAdtObject& o) { return o.Rec.Active && !o.Written; }))
+        return;
+    // The files a record may have gone to: the primary and the alternate folder, under today's
+    // name and (with daily names) yesterday's, for a record written before midnight.
+    QStringList names;
+    if (DailyNames) {
+        names << dailyAuditFileName(platform::Date(), StationText())
+              << dailyAuditFileName(platform::Date() - 1, StationText());
+    } else {
+        names << safeFileNamePart(AuditFileName());
+    }
+    QStringList folders;
+    QString primary = platform::fromStoredPath(AuditFolder());
+    if (primary.isEmpty())
+        primary = platform::programFolder();
+    folders << primary;
+    if (!AltFolder.isEmpty())
+        folders << platform::fromStoredPath(AltFolder);
+    std::vector<FileEntry> written;
+    for (const QString& folder : folders)
+        for (const QString& name : names) {
+            QFile f(platform::withTrailingSlash(folder) + name);
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            for (FileEntry& e : fileEntries(f.readAll()))
+                written.push_back(std::move(e));
+        }
+    if (written.empty())
+        return;
+    QStringList dropped;
+    {
+        std::lock_guard lock(mutex_);
+        for (TAdtObject& o : list_) {
+            if (!o.Rec.Active || o.Written)
+                continue;
+            if (std::any_of(written.begin(), written.end(),
+                            [&](const FileEntry& e) { return sameEvent(e, o.Rec); })) {
+                o.Written = 1;
+                o.Rec.Active = 0;
+                o.Posted = true;
+                changed_ = true;
+                dropped << auditRecordDescription(o.Rec);
+            }
+        }
+    }
+    for (const QString& d : dropped)
+        log(QStringLiteral("Pending audit record already in the audit file, not written again: ") + d);
 }
 
 void TpvAuditRptThread::loadPendingFile() {

@@ -117,6 +117,10 @@ private:
     void removeWrittenRecords();
     void removeOrphans();
     void loadPendingFile();
+    // A crash between a record's append to the audit file and the next save of the pending file
+    // leaves the record in the pending file as not yet written: such records are recognised in
+    // the audit file and neither written nor completed again.
+    void dropRecordsAlreadyWritten();
     bool savePendingFile(bool report);
     void persistIfChanged();
     void postPlayCompleted(const TAdtObject& obj);

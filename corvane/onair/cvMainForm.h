@@ -358,6 +358,9 @@ private:
         }
     };
     std::vector<TLostCart> linkCheckCarts_;
+    // The channel whose next log element could not be sent while the link was down (-1: none):
+    // in Automation with auto-segue it plays once the link is back.
+    int logPlayLostChannel_ = -1;
     // Plays refused in a row while auto-segue goes on (a whole pass of them stops auto-play).
     int refusedInRow_ = 0;
     bool inTransition_ = false;

@@ -170,8 +170,13 @@ void TfrmCVMainForm::pPlayNextElement(bool force, int channel) {
     const QString cart = fTarn_CartMacroConvert(f.cart.toUpper());
     // 4. The command.
     const QString command = "P" + cart + QString::number(channel);
-    if (!fSerialCmd('P', channel, command, cart))
+    if (!fSerialCmd('P', channel, command, cart)) {
+        // Not sent because the link is down: the element plays when the engine is back.
+        if (!dmIP_ || !dmIP_->Connected())
+            logPlayLostChannel_ = channel;
         return;
+    }
+    logPlayLostChannel_ = -1;
     // 5. It went out.
     s.pSetLastPlaySource(0, psLOG);
     auto entry = std::make_unique<TCartObj>();

@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace onair {
 
@@ -131,7 +132,7 @@ void TfrmCVMainForm::onLinkConnected() {
     logLine("Connect: " + host + ". [OnWMSerialDataPkt]");
     // The engine came back after the link dropped: the carts it was playing are checked against
     // its status lines, and closed when it no longer plays them.
-    if (linkDropped_ && !activeCarts_.empty()) {
+    if (linkDropped_ && (!activeCarts_.empty() || logPlayLostChannel_ >= 0)) {
         linkCheckCarts_.clear();
         for (const auto& c : activeCarts_.entries())
             linkCheckCarts_.push_back({c->CartNo, c->Channel, c->StartTicks, c->RecordID});
@@ -168,8 +169,22 @@ void TfrmCVMainForm::onLinkDisconnected() {
 }
 
 void TfrmCVMainForm::pCloseCartsOfLostEngine() {
-    if (linkCheckCarts_.empty() || !dmIP_ || !dmIP_->Connected())
+    if (!dmIP_ || !dmIP_->Connected())
         return;
+    const int lostChannel = std::exchange(logPlayLostChannel_, -1);
+    if (linkCheckCarts_.empty()) {
+        // A log element that could not be sent while the link was down plays now, when nothing
+        // plays on its channel.
+        if (lostChannel >= 0 && lostChannel < DeckCount && session_->OpMode == omAutomation &&
+            fAutoSegueDown() && activeCarts_.fActiveCartCount(lostChannel) == 0 &&
+            fChannelIdle(lostChannel)) {
+            logLine(
+                QStringLiteral("The next log element is played: its play could not be sent while the link "
+                               "was down. [OnWMSerialDataPkt]"));
+            pPlayNextElement(false, lostChannel);
+        }
+        return;
+    }
     bool fromLog = false;
     int closed = 0;
     std::vector<std::pair<QString, int>> gone;

@@ -554,6 +554,63 @@ TEST_F(AuditFolder, PendingRecordsSurviveAKill) {
     audit.Close();
 }
 
+// A kill between a record's append to the audit file and the next save of the pending file: the
+// pending file still holds the record as not written, ready or not. The next start finds it in
+// the audit file and neither writes it again nor lets a later end of the same cart complete it;
+// a record that never reached the audit file is kept.
+TEST_F(AuditFolder, RecordsAlreadyInTheAuditFileAreNotWrittenAgainAfterACrash) {
+    const QString pending = TpvAuditRptThread::PendingFileName();
+    const std::uint32_t t0 = clock.tickCount();
+    audit.Open();
+    audit.AddPendingRecord(play("4000", '0', 1000, 11));
+    audit.AddPendingRecord(play("4001", '1', 1000, 12));
+    audit.AddPendingRecord(play("4002", '2', 1000, 13));
+    audit.Pass();
+    QByteArray beforeEnds = readFile(pending);
+    ASSERT_EQ(beforeEnds.size(), 1024 + 3 * 138);
+    audit.UpdatePlayLength("4000", '0', 1, 0, t0 + 10000);
+    audit.UpdatePlayLength("4001", '1', 1, 0, t0 + 10000);
+    audit.Pass();
+    const QByteArray adt = readFile(adtFile());
+    ASSERT_EQ(adt.count("Morning Drive ID"), 2);
+    audit.Close();
+
+    // The pending file as the kill left it: 4000 not yet ready, 4001 ready, neither written.
+    const qsizetype second = 1024 + 138;
+    beforeEnds[second + 134] = char(prFinished);
+    beforeEnds[second + 136] = 1;
+    {
+        QFile f(pending);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(beforeEnds);
+    }
+    TpvAuditRptThread next;
+    next.SetAuditFolder(dir.path());
+    next.SetStationText("S1");
+    next.DailyNames = true;
+    next.LogThread = &logThread;
+    next.OwnerWindow = &receiver;
+    next.Open();
+    next.Pass();
+    next.UpdatePlayLength("4000", '0', 1, 0, t0 + 20000);
+    next.Pass();
+    EXPECT_EQ(readFile(adtFile()), adt);
+    ASSERT_EQ(next.PendingCount(), 1);
+    EXPECT_EQ(next.PendingRecords()[0].Rec.cartText(), "4002");
+
+    // Another play of the cart is audited as usual.
+    next.AddPendingRecord(play("4000", '0', 1000, 14));
+    next.UpdatePlayLength("4000", '0', 1, 0, t0 + 30000);
+    next.Pass();
+    EXPECT_EQ(readFile(adtFile()).count("Morning Drive ID"), 3);
+    next.Close();
+    const QString log = stopLog();
+    EXPECT_TRUE(
+        log.contains("Pending audit record already in the audit file, not written again: 10:00:00 4000"));
+    EXPECT_TRUE(
+        log.contains("Pending audit record already in the audit file, not written again: 10:00:00 4001"));
+}
+
 TEST_F(AuditFolder, RunningThreadWritesAndKeepsTheRestAtTheEnd) {
     platform::SyncEvent ready;
     audit.ReadyEvent = &ready;

@@ -298,6 +298,26 @@ TEST_F(OnAir, TheLogGoesOnWhenALostEngineComesBack) {
     ASSERT_TRUE(playsAre({"5P10030"}));
 }
 
+// The engine goes away just as the next element is due (the play on start of a main program that
+// starts while the engine restarts): the play cannot be sent, and nothing plays that the link's
+// return could close. In Automation with auto-segue the element plays once the link is back.
+TEST_F(OnAir, AnElementNotSentWhileTheLinkWasDownPlaysWhenItIsBack) {
+    start(omAutomation, "", "[AudioPrefs]\r\nAutoSegue=True\r\n");
+    ASSERT_TRUE(form->fAutoSegueDown());
+    form->dmIP()->SetReconnectInterval(200);
+    peer.drop();
+    ASSERT_TRUE(waitUntil([&] { return !form->dmIP()->Connected(); }, 5000));
+    form->pPlayNextElement(false, 0);
+    EXPECT_EQ(form->ActiveCarts().Count(), 0);
+    ASSERT_TRUE(
+        waitUntil([&] { return peer.connections() == 2 && peer.last().contains("1Corvane"); }, 10000));
+    ASSERT_TRUE(playsAre({"5P10010"}, 5000));
+    EXPECT_EQ(form->ActiveCarts().Count(), 1);
+    EXPECT_EQ(session().NextToPlay, 3);
+    EXPECT_TRUE(eventLog().contains("[Corvane 2 ] The next log element is played: its play could not be sent "
+                                    "while the link was down. [OnWMSerialDataPkt]"));
+}
+
 TEST_F(OnAir, TheEndOfTodaysLogInEmergencyModeWithAndWithoutWrap) {
     start(omEmergency, "", "[AudioPrefs]\r\nWrapLog=True\r\n");
     EXPECT_TRUE(form->fWrapLog());
