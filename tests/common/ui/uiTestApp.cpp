@@ -37,8 +37,3 @@ void whenModal(std::function<void(QDialog*)> action) {
 
 } // namespace uitest
 
-// The leaks inside fontconfig that the windows' fonts leave, as tests/lsan.supp lists them, for a
-// run whose environment does not name that file.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\n";
-}

@@ -18,10 +18,6 @@
 
 using namespace durnell;
 
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\nleak:libasound\nleak:libicuuc\nleak:libicui18n\n";
-}
-
 namespace {
 
 class StopsInWindow : public enginewindowtest::EngineWindowTest {

@@ -25,12 +25,6 @@
 
 using namespace durnell;
 
-// The leaks inside system libraries that the sanitizer build suppresses (tests/lsan.supp), for a
-// run without LSAN_OPTIONS.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\nleak:libasound\nleak:libicuuc\nleak:libicui18n\n";
-}
-
 namespace {
 
 int freePort() {
