@@ -287,12 +287,22 @@ void TpvAuditRptThread::UpdatePlayLength(const QString& cart, QChar channel, int
     QStringList lines;
     {
         std::lock_guard lock(mutex_);
+        auto matches = [&](const TAdtObject& o) {
+            return o.Rec.Active && !o.Ready && !o.Written && o.Rec.channelCode() == chan &&
+                   o.Rec.cartText().left(8).compare(key, Qt::CaseInsensitive) == 0;
+        };
         std::size_t i = 0;
-        for (; i < list_.size(); ++i) {
-            const TAdtObject& o = list_[i];
-            if (o.Rec.Active && !o.Ready && !o.Written && o.Rec.channelCode() == chan &&
-                o.Rec.cartText().left(8).compare(key, Qt::CaseInsensitive) == 0)
-                break;
+        while (i < list_.size() && !matches(list_[i]))
+            ++i;
+        // A record of an earlier run whose end never came (the program or the engine was
+        // stopped while the cart played) gives way to a play of the same cart started since:
+        // the end belongs to the newer play, which would otherwise never be audited.
+        if (i < list_.size() && list_[i].FromEarlierRun) {
+            for (std::size_t j = i + 1; j < list_.size(); ++j)
+                if (matches(list_[j]) && !list_[j].FromEarlierRun) {
+                    i = j;
+                    break;
+                }
         }
         if (i == list_.size()) {
             lines << QStringLiteral("Cart number ") + cart +
@@ -600,6 +610,7 @@ void TpvAuditRptThread::loadPendingFile() {
         o.Ready = p.Ready;
         o.Written = p.Written;
         o.Cart = o.Rec.cartText();
+        o.FromEarlierRun = true;
         loaded.push_back(std::move(o));
     }
     {

@@ -48,7 +48,8 @@ struct TAdtObject {
     TRiboAuditRec Rec;
     std::uint8_t Ready = 0;
     std::uint8_t Written = 0;
-    bool Posted = false; // the play-completed message went out (never twice for one record)
+    bool Posted = false;         // the play-completed message went out (never twice for one record)
+    bool FromEarlierRun = false; // loaded from the pending file at start-up (not stored)
 };
 
 // "hh:mm:ss" of the queued time, then for plays and remote and end-of-message kinds the cart, the

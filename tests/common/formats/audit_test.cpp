@@ -611,6 +611,44 @@ TEST_F(AuditFolder, RecordsAlreadyInTheAuditFileAreNotWrittenAgainAfterACrash) {
         log.contains("Pending audit record already in the audit file, not written again: 10:00:00 4001"));
 }
 
+// A play whose end never came before the program stopped stays pending into the next run; the
+// end of a later play of the same cart on the same channel completes that later play, not the
+// earlier run's record (which would leave the later play never audited).
+TEST_F(AuditFolder, AnEndAfterARestartCompletesThePlayStartedSinceNotTheEarlierRunsRecord) {
+    const std::uint32_t t0 = clock.tickCount();
+    audit.Open();
+    audit.AddPendingRecord(play("4100", '0', 1000, 21));
+    audit.Pass();
+    audit.Close();
+
+    TpvAuditRptThread next;
+    next.SetAuditFolder(dir.path());
+    next.SetStationText("S1");
+    next.DailyNames = true;
+    next.LogThread = &logThread;
+    next.OwnerWindow = &receiver;
+    next.Open();
+    ASSERT_EQ(next.PendingCount(), 1);
+    next.AddPendingRecord(play("4100", '0', 1000, 22));
+    next.UpdatePlayLength("4100", '0', 1, 0, t0 + 10000);
+    next.Pass();
+    const QByteArray adt = readFile(adtFile());
+    const QByteArray recNo21 = QByteArray(1, char(0xFF)) + "21" + char(0xFF);
+    const QByteArray recNo22 = QByteArray(1, char(0xFF)) + "22" + char(0xFF);
+    EXPECT_TRUE(adt.contains(recNo22));
+    EXPECT_FALSE(adt.contains(recNo21));
+    ASSERT_EQ(next.PendingCount(), 1);
+    EXPECT_EQ(next.PendingRecords()[0].Rec.RecordID, 21u);
+    // Within one run the ends still go to the plays in the order they started.
+    next.AddPendingRecord(play("4101", '1', 1000, 23));
+    next.AddPendingRecord(play("4101", '1', 1000, 24));
+    next.UpdatePlayLength("4101", '1', 1, 0, t0 + 20000);
+    next.Pass();
+    ASSERT_EQ(next.PendingCount(), 2);
+    EXPECT_EQ(next.PendingRecords()[1].Rec.RecordID, 24u);
+    next.Close();
+}
+
 TEST_F(AuditFolder, RunningThreadWritesAndKeepsTheRestAtTheEnd) {
     platform::SyncEvent ready;
     audit.ReadyEvent = &ready;
