@@ -29,11 +29,21 @@ const Clock& clock() {
     return c ? *c : systemClock;
 }
 
-void setClock(const Clock* c) { installed.store(c, std::memory_order_release); }
+void setClock(const Clock* c) {
+    installed.store(c, std::memory_order_release);
+}
 
-TDateTime Now() { return clock().now(); }
-TDateTime Date() { return DatePart(clock().now()); }
-TDateTime Time() { return TimePart(clock().now()); }
-std::uint32_t GetTickCount() { return clock().tickCount(); }
+TDateTime Now() {
+    return clock().now();
+}
+TDateTime Date() {
+    return DatePart(clock().now());
+}
+TDateTime Time() {
+    return TimePart(clock().now());
+}
+std::uint32_t GetTickCount() {
+    return clock().tickCount();
+}
 
 } // namespace platform

@@ -33,7 +33,9 @@ TDateTime Date();
 TDateTime Time();
 std::uint32_t GetTickCount();
 // Ticks from start to end, modulo 2^32 (a wrap between them is handled).
-inline std::uint32_t tickDiff(std::uint32_t start, std::uint32_t end) { return end - start; }
+inline std::uint32_t tickDiff(std::uint32_t start, std::uint32_t end) {
+    return end - start;
+}
 
 // A clock that a test sets and moves by hand.
 class ManualClock : public Clock {

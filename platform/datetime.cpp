@@ -18,7 +18,9 @@ int cumulativeDays(int year, int month) {
 
 } // namespace
 
-bool IsLeapYear(int year) { return (year % 4 == 0) && (year % 100 != 0 || year % 400 == 0); }
+bool IsLeapYear(int year) {
+    return (year % 4 == 0) && (year % 100 != 0 || year % 400 == 0);
+}
 
 int DaysInMonth(int year, int month) {
     static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -28,7 +30,8 @@ int DaysInMonth(int year, int month) {
 }
 
 bool IsValidDate(int year, int month, int day) {
-    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
+    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
+           day <= DaysInMonth(year, month);
 }
 
 bool TryEncodeDate(int year, int month, int day, TDateTime& out) {
@@ -133,8 +136,12 @@ int DayOfWeek(TDateTime dt) {
     return int(((t % 7) + 7) % 7) + 1;
 }
 
-double DatePart(TDateTime dt) { return std::trunc(dt); }
-double TimePart(TDateTime dt) { return std::fabs(dt - std::trunc(dt)); }
+double DatePart(TDateTime dt) {
+    return std::trunc(dt);
+}
+double TimePart(TDateTime dt) {
+    return std::fabs(dt - std::trunc(dt));
+}
 
 TDateTime fromQDateTime(const QDateTime& qdt) {
     QDateTime local = qdt.toLocalTime();
@@ -183,7 +190,9 @@ FormatSettings& formatSettings() {
 
 namespace {
 
-QString pad(int v, int width) { return QString::number(v).rightJustified(width, '0'); }
+QString pad(int v, int width) {
+    return QString::number(v).rightJustified(width, '0');
+}
 
 class Formatter {
 public:
@@ -242,12 +251,24 @@ public:
                 int k = run('D');
                 int dow = DayOfWeek(dt_) - 1;
                 switch (k) {
-                case 1: out_ += QString::number(d_.day); break;
-                case 2: out_ += pad(d_.day, 2); break;
-                case 3: out_ += fs_.shortDayNames.value(dow); break;
-                case 4: out_ += fs_.longDayNames.value(dow); break;
-                case 5: append(fs_.shortDateFormat, depth + 1); break;
-                default: append(fs_.longDateFormat, depth + 1); break;
+                case 1:
+                    out_ += QString::number(d_.day);
+                    break;
+                case 2:
+                    out_ += pad(d_.day, 2);
+                    break;
+                case 3:
+                    out_ += fs_.shortDayNames.value(dow);
+                    break;
+                case 4:
+                    out_ += fs_.longDayNames.value(dow);
+                    break;
+                case 5:
+                    append(fs_.shortDateFormat, depth + 1);
+                    break;
+                default:
+                    append(fs_.longDateFormat, depth + 1);
+                    break;
                 }
                 i += k;
                 lastWasHour_ = false;
@@ -282,7 +303,7 @@ public:
                 append(k == 1 ? fs_.shortTimeFormat : fs_.longTimeFormat, depth + 1);
                 i += k;
                 lastWasHour_ = false;
-            } else if (uc == 'C' ) {
+            } else if (uc == 'C') {
                 append(fs_.shortDateFormat, depth + 1);
                 if (TimePart(dt_) != 0) {
                     out_ += ' ';
@@ -354,10 +375,18 @@ QString FormatDateTime(const QString& format, TDateTime dt, const FormatSettings
     return f.result();
 }
 
-QString FormatDateTime(const QString& format, TDateTime dt) { return FormatDateTime(format, dt, formatSettings()); }
+QString FormatDateTime(const QString& format, TDateTime dt) {
+    return FormatDateTime(format, dt, formatSettings());
+}
 
-QString DateToStr(TDateTime dt) { return FormatDateTime("ddddd", dt); }
-QString TimeToStr(TDateTime dt) { return FormatDateTime("tt", dt); }
-QString DateTimeToStr(TDateTime dt) { return FormatDateTime("c", dt); }
+QString DateToStr(TDateTime dt) {
+    return FormatDateTime("ddddd", dt);
+}
+QString TimeToStr(TDateTime dt) {
+    return FormatDateTime("tt", dt);
+}
+QString DateTimeToStr(TDateTime dt) {
+    return FormatDateTime("c", dt);
+}
 
 } // namespace platform

@@ -45,7 +45,7 @@ double TimePart(TDateTime dt);
 TDateTime fromQDateTime(const QDateTime& dt);
 QDateTime toQDateTime(TDateTime dt);
 TDateTime fromUnixSeconds(std::int64_t secs); // seconds since 1970 in local time -> day count
-std::int64_t toUnixSeconds(TDateTime dt);      // day count -> seconds since 1970, local
+std::int64_t toUnixSeconds(TDateTime dt);     // day count -> seconds since 1970, local
 
 // The program-wide format settings (the classic globals), en-US by default.
 struct FormatSettings {

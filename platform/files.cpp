@@ -14,7 +14,9 @@ namespace {
 std::atomic<const char*> homeVariable{"CORVANE_HOME"};
 }
 
-void setProgramHomeVariable(const char* name) { homeVariable.store(name); }
+void setProgramHomeVariable(const char* name) {
+    homeVariable.store(name);
+}
 
 QString programFolder() {
     if (const char* var = homeVariable.load()) {
@@ -53,8 +55,8 @@ QString findFileNoCase(const QString& folder, const QString& name) {
     if (QFileInfo::exists(exact))
         return exact;
     QDir d(dir);
-    const QStringList entries = d.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                            QDir::Name);
+    const QStringList entries =
+        d.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString& e : entries)
         if (e.compare(name, Qt::CaseInsensitive) == 0)
             return dir + e;

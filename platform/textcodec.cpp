@@ -38,7 +38,9 @@ QString fromStationText(const char* bytes, int length) {
     return s;
 }
 
-QString fromStationText(const QByteArray& bytes) { return fromStationText(bytes.constData(), int(bytes.size())); }
+QString fromStationText(const QByteArray& bytes) {
+    return fromStationText(bytes.constData(), int(bytes.size()));
+}
 
 QByteArray toStationText(const QString& text) {
     QByteArray out;

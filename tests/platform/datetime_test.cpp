@@ -9,7 +9,7 @@ TEST(DateTime, DayCountsMatchTheClassicType) {
     struct Case {
         int y, m, d;
         double days;
-    } cases[] = {{1899, 12, 30, 0}, {1899, 12, 31, 1}, {1900, 1, 1, 2}, {1970, 1, 1, 25569},
+    } cases[] = {{1899, 12, 30, 0},    {1899, 12, 31, 1},     {1900, 1, 1, 2},      {1970, 1, 1, 25569},
                  {2000, 2, 29, 36585}, {2026, 12, 19, 46375}, {1600, 3, 1, -109511}};
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(EncodeDate(c.y, c.m, c.d), c.days) << c.y << "-" << c.m << "-" << c.d;

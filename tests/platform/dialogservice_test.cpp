@@ -11,8 +11,10 @@ TEST(DialogService, DefaultAndCancelButtonsFollowTheButtonSet) {
     struct Case {
         MsgDlgButtons set;
         MsgDlgBtn def, cancel;
-    } cases[] = {{mbYesNo, mbYes, mbNo},           {mbOKOnly, mbOK, mbOK},
-                 {mbYesNoCancel, mbYes, mbCancel}, {mbOKCancel, mbOK, mbCancel},
+    } cases[] = {{mbYesNo, mbYes, mbNo},
+                 {mbOKOnly, mbOK, mbOK},
+                 {mbYesNoCancel, mbYes, mbCancel},
+                 {mbOKCancel, mbOK, mbCancel},
                  {mbAbortRetryIgnore, mbRetry, MsgDlgBtn(0)}};
     for (const auto& c : cases) {
         EXPECT_EQ(defaultButton(c.set), c.def) << c.set;

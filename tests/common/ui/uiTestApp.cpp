@@ -36,4 +36,3 @@ void whenModal(std::function<void(QDialog*)> action) {
 }
 
 } // namespace uitest
-
