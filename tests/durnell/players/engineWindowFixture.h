@@ -8,6 +8,7 @@
 #include "durnell/shell/engineCommand.h"
 #include "durnell/shell/engineLog.h"
 #include "durnell/shell/enginePlays.h"
+#include "durnell/shell/engineTestApp.h"
 #include "durnell/shell/playRoad.h"
 #include "kubCarts.h"
 #include "platform/files.h"
@@ -35,15 +36,7 @@ inline int freePort() {
 
 class EngineWindowTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "engine_window";
-        static char* argv[] = {name, nullptr};
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { enginetest::ensureWindowApplication(); }
     void SetUp() override {
         ASSERT_TRUE(home.isValid());
         qputenv("DURNELL_HOME", home.path().toLocal8Bit());

@@ -7,6 +7,7 @@
 #include "durnell/shell/engineLog.h"
 #include "durnell/shell/enginePlayers.h"
 #include "durnell/shell/instanceGuard.h"
+#include "engineTestApp.h"
 #include "platform/files.h"
 #include "platform/localServer.h"
 
@@ -41,16 +42,7 @@ public:
 
 class Window : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "window_test";
-        static char* argv[] = {name, nullptr};
-        // The windows are drawn offscreen, also when the test was started without the setting.
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { enginetest::ensureWindowApplication(); }
 
     void SetUp() override {
         ASSERT_TRUE(home.isValid());
