@@ -100,8 +100,8 @@ TEST_F(AptX, StereoCartsPlayTheirDecodingForTheLengthOfTheRealRate) {
     ASSERT_TRUE(capture(0, 2, wav));
     EXPECT_TRUE(samePlay(wav, 1, 44100, pcm.samples));
     ASSERT_TRUE(engine.waitForLog("[ SendEBEEClosingMessage ] - Sending EE: 5212 2"));
-    EXPECT_TRUE(engine.hasLog("[ PlayAudioNew ] - Switching into APT-X... "));
-    EXPECT_TRUE(engine.hasLog("[ PlayAudioNew ] - (APT-X) Building Wave Header..."));
+    EXPECT_TRUE(engine.waitForLog("[ PlayAudioNew ] - Switching into APT-X... "));
+    EXPECT_TRUE(engine.waitForLog("[ PlayAudioNew ] - (APT-X) Building Wave Header..."));
     EXPECT_TRUE(engine.logLineStartingWith("[ PlayAudio - Cart: 5210 ] Start Date: ").size() > 0);
 }
 
@@ -128,7 +128,7 @@ TEST_F(AptX, TheEndOfMessageComesAtTheAuxMarkOfA48kHzCart) {
     }
     ASSERT_GE(ebAt, 0);
     EXPECT_GE(eeAt - ebAt, 900);
-    EXPECT_TRUE(engine.hasLog("[ PlayAudioNew ] - EOMTimer Status:(TRUE) EOMTimer Interval:0 seconds"));
+    EXPECT_TRUE(engine.waitForLog("[ PlayAudioNew ] - EOMTimer Status:(TRUE) EOMTimer Interval:0 seconds"));
 }
 
 TEST_F(AptX, EachHeaderVersionHasItsAudioAtItsOwnOffset) {
@@ -222,7 +222,7 @@ TEST_F(AptX, MonoCartsAreRefusedOnEveryStream) {
         EXPECT_EQ(linesUntil(refusal), (Lines{refusal}));
     }
     EXPECT_TRUE(engine.waitForLog("[ DurnellMessagePumpMessage ]- Sending: SP5701E98 2"));
-    EXPECT_TRUE(engine.hasLog("[ DurnellMessagePumpMessage ]- APTX Compression Failed for " + audio() +
-                              "5701.kub Mono APTX Not Supported"));
+    EXPECT_TRUE(engine.waitForLog("[ DurnellMessagePumpMessage ]- APTX Compression Failed for " + audio() +
+                                  "5701.kub Mono APTX Not Supported"));
     EXPECT_TRUE(client->silentFor(300));
 }

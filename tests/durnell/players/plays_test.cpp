@@ -72,13 +72,13 @@ TEST_F(Plays, PcmCartsAtEveryRatePlayTheirSamplesWithTheirGain) {
             expected[k] = kubtest::scaled(cart.samples[k], c.volume);
         EXPECT_TRUE(samePlay(wav, c.channels, rate, expected));
     }
-    EXPECT_TRUE(engine.hasLog("[ DurnellMessagePumpMessage ]- PlayStream1 for " + audio() + "1000.kub"));
-    EXPECT_TRUE(engine.hasLog("[ DurnellMessagePumpMessage ]- PlayStream11 for " + audio() + "1001.kub"));
-    EXPECT_TRUE(engine.hasLog("[ EOMTimer1Timer ] - Sending EB: 1000 0"));
-    EXPECT_TRUE(engine.hasLog("[ EOMTimer21Timer ] - Sending EB: 1002 2"));
-    EXPECT_TRUE(engine.hasLog("[ SendEBEEClosingMessage ] - Sending EE: 1001 1"));
-    EXPECT_TRUE(engine.hasLog("[ WaveOutStop ]- Waveout Stopped."));
-    EXPECT_TRUE(engine.hasLog("[ WaveOut11Stop ]- Waveout Stopped."));
+    EXPECT_TRUE(engine.waitForLog("[ DurnellMessagePumpMessage ]- PlayStream1 for " + audio() + "1000.kub"));
+    EXPECT_TRUE(engine.waitForLog("[ DurnellMessagePumpMessage ]- PlayStream11 for " + audio() + "1001.kub"));
+    EXPECT_TRUE(engine.waitForLog("[ EOMTimer1Timer ] - Sending EB: 1000 0"));
+    EXPECT_TRUE(engine.waitForLog("[ EOMTimer21Timer ] - Sending EB: 1002 2"));
+    EXPECT_TRUE(engine.waitForLog("[ SendEBEEClosingMessage ] - Sending EE: 1001 1"));
+    EXPECT_TRUE(engine.waitForLog("[ WaveOutStop ]- Waveout Stopped."));
+    EXPECT_TRUE(engine.waitForLog("[ WaveOut11Stop ]- Waveout Stopped."));
     // Nothing more comes once every player is idle: no status line, no second EB or EE.
     EXPECT_TRUE(client->silentFor(700));
 }
@@ -272,7 +272,7 @@ TEST_F(Plays, MultiCutCartsRotateThroughTheirCutsAndStartAgainWhenTheMasterChang
     EXPECT_EQ(playOnce(0), "5000-03");
     EXPECT_EQ(playOnce(0), "5000-01");
     EXPECT_TRUE(
-        engine.hasLog("[ GetFileToPlay ] - MultiCutCart_Date_Refreshed for: " + audio() + "5000.kub"));
+        engine.waitForLog("[ GetFileToPlay ] - MultiCutCart_Date_Refreshed for: " + audio() + "5000.kub"));
 
     // A master found in the alternate folder rotates as well.
     Cart other = master;
@@ -332,7 +332,7 @@ TEST_F(Plays, AHaltSendsItsLinesAtOnceAndTheHaltedCutKeepsItsPlace) {
     EXPECT_EQ(linesUntil(ee("5300-01", 1)),
               (Lines{"6SH5300-011000\r\n", eb("5300-01", 1), ee("5300-01", 1)}));
     EXPECT_TRUE(engine.waitForLog("[ StopStream1 ] - Cart: 5300-01"));
-    EXPECT_TRUE(engine.hasLog("[ SendEBEEClosingMessage ] - Halt Requested: SH5300-011000"));
+    EXPECT_TRUE(engine.waitForLog("[ SendEBEEClosingMessage ] - Halt Requested: SH5300-011000"));
     // The halted cut plays again next time.
     send("5P53001");
     EXPECT_EQ(client->readLine(10000), spLine("5300-01", "000:05", 1, "000:03", ""));
@@ -355,13 +355,14 @@ TEST_F(Plays, AStreamWithThreeActivePlayersIsBusy) {
     send("5P40002");
     EXPECT_EQ(linesUntil("6SP4000E02 2\r\n"), (Lines{"6SP4000E02 2\r\n"}));
     EXPECT_TRUE(engine.waitForLog("[ DurnellMessagePumpMessage ]- Busy Sending SP4000E02 2"));
-    EXPECT_TRUE(engine.hasLog("[ DurnellMessagePumpMessage ]- PlayStream22  for " + audio() + "4000.kub"));
+    EXPECT_TRUE(
+        engine.waitForLog("[ DurnellMessagePumpMessage ]- PlayStream22  for " + audio() + "4000.kub"));
     // Each halt stops the earliest of them; every one closes with its own lines.
     for (int i = 0; i < 3; ++i) {
         send("5H2");
         EXPECT_EQ(linesUntil(ee("4000", 2)), (Lines{"6SH40002000\r\n", eb("4000", 2), ee("4000", 2)}));
     }
-    EXPECT_TRUE(engine.hasLog("[ StopStream2 ] - Cart: 4000"));
+    EXPECT_TRUE(engine.waitForLog("[ StopStream2 ] - Cart: 4000"));
 }
 
 TEST_F(Plays, RefusalsNameTheirCauseAndLeaveThePlayersFree) {
@@ -422,20 +423,20 @@ TEST_F(Plays, RefusalsNameTheirCauseAndLeaveThePlayersFree) {
     EXPECT_TRUE(client->silentFor(400));
 
     const std::string p = "[ DurnellMessagePumpMessage ]- ";
-    EXPECT_TRUE(engine.hasLog(p + "CheckForAudioFile on Main Folder Failed for " + audio() +
-                              "9999.kub File Not Found"));
-    EXPECT_TRUE(engine.hasLog(p + "CheckForAudioFile on Alt Folder Failed for " + alternate() +
-                              "9999.kub File Not Found"));
-    EXPECT_TRUE(engine.hasLog(p + "CheckForAudioFile on Main Folder Failed for " + audio() +
-                              "3001.kub Date Conflict"));
-    EXPECT_TRUE(engine.hasLog(p + "CheckForAudioFile on Main Folder Failed for " + audio() +
-                              "3004.kub File not Valid or Corrupt"));
-    EXPECT_TRUE(engine.hasLog(p + "CheckForAudioFile on Main Folder Failed for " + audio() +
-                              "3007.kub File Not Found"));
-    EXPECT_TRUE(engine.hasLog(p + "Sending: SP9999E05 0"));
-    EXPECT_TRUE(engine.hasLog("[ GetFileToPlay ] - Invalid file sync found for:" + audio() + "3005.kub"));
-    EXPECT_TRUE(engine.hasLog("[ PlayAudioNew ]- Sending: SP3006E05 2"));
-    EXPECT_TRUE(engine.hasLog(p + "PlayStream11 for " + alternate() + "3007.kub"));
+    EXPECT_TRUE(engine.waitForLog(p + "CheckForAudioFile on Main Folder Failed for " + audio() +
+                                  "9999.kub File Not Found"));
+    EXPECT_TRUE(engine.waitForLog(p + "CheckForAudioFile on Alt Folder Failed for " + alternate() +
+                                  "9999.kub File Not Found"));
+    EXPECT_TRUE(engine.waitForLog(p + "CheckForAudioFile on Main Folder Failed for " + audio() +
+                                  "3001.kub Date Conflict"));
+    EXPECT_TRUE(engine.waitForLog(p + "CheckForAudioFile on Main Folder Failed for " + audio() +
+                                  "3004.kub File not Valid or Corrupt"));
+    EXPECT_TRUE(engine.waitForLog(p + "CheckForAudioFile on Main Folder Failed for " + audio() +
+                                  "3007.kub File Not Found"));
+    EXPECT_TRUE(engine.waitForLog(p + "Sending: SP9999E05 0"));
+    EXPECT_TRUE(engine.waitForLog("[ GetFileToPlay ] - Invalid file sync found for:" + audio() + "3005.kub"));
+    EXPECT_TRUE(engine.waitForLog("[ PlayAudioNew ]- Sending: SP3006E05 2"));
+    EXPECT_TRUE(engine.waitForLog(p + "PlayStream11 for " + alternate() + "3007.kub"));
 }
 
 TEST_F(Plays, TheFolderCommandPlaysFromTheFolderItNames) {
@@ -451,7 +452,7 @@ TEST_F(Plays, TheFolderCommandPlaysFromTheFolderItNames) {
     send("5A" + windows + "80011");
     EXPECT_EQ(linesUntil(ee("8001", 1)),
               (Lines{spLine("8001", "000:00", 1, "000:00", "Other"), eb("8001", 1), ee("8001", 1)}));
-    EXPECT_TRUE(engine.hasLog("[ DurnellMessagePumpMessage ]- PlayStream11 for " + other + "8001.kub"));
+    EXPECT_TRUE(engine.waitForLog("[ DurnellMessagePumpMessage ]- PlayStream11 for " + other + "8001.kub"));
     // Not in the folder named (nor in the alternate one): no such cart.
     send("5A" + audio() + "80010");
     EXPECT_EQ(linesUntil("6SP8001E05 0\r\n"), (Lines{"6SP8001E05 0\r\n"}));
@@ -476,7 +477,8 @@ TEST_F(Plays, SilenceTrimStartsAtTheFirstSoundAndShortensTheEndOfMessage) {
     EXPECT_EQ(linesUntil(ee("9100", 0)), (Lines{spLine("9100", minSec((totalFrames - silence) * 1000 / rate),
                                                        0, minSec((auxFrames - silence) * 1000 / rate), ""),
                                                 eb("9100", 0), ee("9100", 0)}));
-    EXPECT_TRUE(engine.hasLog("[ PlayAudioNew ] - PCM File Start Trim : New Start Found at  [ 250 ms ]!"));
+    EXPECT_TRUE(
+        engine.waitForLog("[ PlayAudioNew ] - PCM File Start Trim : New Start Found at  [ 250 ms ]!"));
     kubtest::Wav wav;
     ASSERT_TRUE(capture(0, 1, wav));
     std::int64_t leading = 0;
@@ -499,6 +501,6 @@ TEST_F(Plays, AptXCartsAreRefusedOnEveryStreamWithoutTheDecoder) {
         const std::string line = "6SP3100E98 " + std::to_string(stream) + "\r\n";
         EXPECT_EQ(linesUntil(line), (Lines{line}));
     }
-    EXPECT_TRUE(engine.hasLog("[ DurnellMessagePumpMessage ]- APTX Compression Failed for " + audio() +
-                              "3100.kub APTX Not Available"));
+    EXPECT_TRUE(engine.waitForLog("[ DurnellMessagePumpMessage ]- APTX Compression Failed for " + audio() +
+                                  "3100.kub APTX Not Available"));
 }

@@ -36,10 +36,10 @@ TEST(EngineLife, TheSettingsChooseThePortsAndFolders) {
     c.send("5I02\r\n");
     EXPECT_EQ(c.readLine(), "6SI02007Private\r\n");
     ASSERT_TRUE(engine.waitForLog("[ CreatIPSvr ] - IPSrvr Created OK"));
-    EXPECT_TRUE(engine.hasLog("[ FormCreate ] AudioPath: " + engine.home() + "/audio/"));
-    EXPECT_TRUE(engine.hasLog("[ FormCreate ] AlternateAudioPath: /mnt/alt/"));
-    EXPECT_TRUE(engine.hasLog("[ FormCreate ] Ini_EnforceDates_is_true"));
-    EXPECT_TRUE(engine.hasLog("[ FormCreate ] StoreNextToPlay_FALSE "));
+    EXPECT_TRUE(engine.waitForLog("[ FormCreate ] AudioPath: " + engine.home() + "/audio/"));
+    EXPECT_TRUE(engine.waitForLog("[ FormCreate ] AlternateAudioPath: /mnt/alt/"));
+    EXPECT_TRUE(engine.waitForLog("[ FormCreate ] Ini_EnforceDates_is_true"));
+    EXPECT_TRUE(engine.waitForLog("[ FormCreate ] StoreNextToPlay_FALSE "));
     EXPECT_EQ(engine.stop(SIGTERM), 0);
 }
 
@@ -52,12 +52,12 @@ TEST(EngineLife, AMalformedNumberTakesTheDefaultAndTheServersStillOpen) {
     c.send("5I03\r\n");
     EXPECT_EQ(c.readLine(), "6SI03007DURNELL\r\n");
     ASSERT_TRUE(engine.waitForLog("[ CreatIPSvr ] - IPSrvr Created OK"));
-    EXPECT_TRUE(engine.hasLog(
+    EXPECT_TRUE(engine.waitForLog(
         "[ FormCreate ] - 'six' is not a valid integer value for [TCPIP] MaxConnections; using 6"));
-    EXPECT_TRUE(
-        engine.hasLog("[ FormCreate ] - '7 days' is not a valid integer value for [Params] AppLogMaxDays; "
-                      "using 14"));
-    EXPECT_TRUE(engine.hasLog(
+    EXPECT_TRUE(engine.waitForLog(
+        "[ FormCreate ] - '7 days' is not a valid integer value for [Params] AppLogMaxDays; "
+        "using 14"));
+    EXPECT_TRUE(engine.waitForLog(
         "[ FormCreate ] - 'perhaps' is not a valid integer value for [Params] EnforceCartDates; "
         "using FALSE"));
     EXPECT_EQ(engine.stop(SIGTERM), 0);
@@ -114,9 +114,9 @@ TEST(EngineLife, AChangedSettingsFileIsReadFiveSecondsAfterItIsSeen) {
     EXPECT_LE(read - seen, 6500);
     EXPECT_EQ(engine.countLog("IniFileChange~Detected_Refreshing_Ini"), 1);
     EXPECT_EQ(engine.countLog("Delaying 5 sec"), 1);
-    EXPECT_TRUE(engine.hasLog("GetSettings::Ini_Alternate_Audio_Path_is_"));
-    EXPECT_TRUE(engine.hasLog("[ GetSettings ] - INI_StoreNextToPlay_is_FALSE"));
-    EXPECT_TRUE(engine.hasLog("[ GetSettings ] - Ini_EnforceDates_is_true"));
+    EXPECT_TRUE(engine.waitForLog("GetSettings::Ini_Alternate_Audio_Path_is_"));
+    EXPECT_TRUE(engine.waitForLog("[ GetSettings ] - INI_StoreNextToPlay_is_FALSE"));
+    EXPECT_TRUE(engine.waitForLog("[ GetSettings ] - Ini_EnforceDates_is_true"));
     // The device of stream 1 changed: its players log the null output's name.
     const std::string stream11 = engine.logLineStartingWith("GetSettings::Stream11_Ini_DevChanged to ");
     const std::string stream1 = engine.logLineStartingWith("GetSettings::Stream1_Ini_DevChanged to ");
@@ -126,8 +126,8 @@ TEST(EngineLife, AChangedSettingsFileIsReadFiveSecondsAfterItIsSeen) {
     engine.writeIni("TarnAudioDir=" + engine.home() + "/d\r\n", "MaxConnections=many\r\n");
     ASSERT_TRUE(engine.waitForLog("[ GetSettings ] - The settings in force stay unchanged.", 12000));
     EXPECT_TRUE(
-        engine.hasLog("[ GetSettings ] - 'many' is not a valid integer value for [TCPIP] MaxConnections; "
-                      "using 6"));
+        engine.waitForLog("[ GetSettings ] - 'many' is not a valid integer value for [TCPIP] MaxConnections; "
+                          "using 6"));
     EXPECT_FALSE(engine.hasLog("GetSettings::Ini_Audio_Path_is_" + engine.home() + "/d/"));
     EXPECT_EQ(engine.stop(SIGTERM), 0);
 }
@@ -148,7 +148,7 @@ TEST(EngineLife, LogOffStopsTheLogAfterStartUp) {
     const auto log = engine.logLines();
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "[ FormCreate ] Found Logoff switch. Furthur logging will be disabled!");
-    EXPECT_TRUE(engine.hasLog("[ CreatIPSvr ] - IPSrvr Created OK"));
+    EXPECT_TRUE(engine.waitForLog("[ CreatIPSvr ] - IPSrvr Created OK"));
     EXPECT_FALSE(engine.hasLog("[ FinalCleanup ] - Application closing."));
 }
 
@@ -180,7 +180,7 @@ TEST(EngineLife, TheCodecLibraryIsOptional) {
         engine.writeIni();
         ASSERT_TRUE(engine.start()) << engine.stderrText();
         ASSERT_TRUE(engine.waitForLog("[ CreatIPSvr ] - IPSrvr Created OK"));
-        EXPECT_TRUE(engine.hasLog("[ FormCreate ] APTXDecoder = false"));
+        EXPECT_TRUE(engine.waitForLog("[ FormCreate ] APTXDecoder = false"));
         EXPECT_EQ(engine.logLineStartingWith("[ fLoadAptX ]"), "");
         EXPECT_EQ(engine.stop(SIGTERM), 0);
     }
@@ -190,8 +190,8 @@ TEST(EngineLife, TheCodecLibraryIsOptional) {
         engine.writeIni();
         ASSERT_TRUE(engine.start()) << engine.stderrText();
         ASSERT_TRUE(engine.waitForLog("[ CreatIPSvr ] - IPSrvr Created OK"));
-        EXPECT_TRUE(engine.hasLog("[ fLoadAptX ] - aptxDecode not found in aptx100.dll"));
-        EXPECT_TRUE(engine.hasLog("[ FormCreate ] APTXDecoder = false"));
+        EXPECT_TRUE(engine.waitForLog("[ fLoadAptX ] - aptxDecode not found in aptx100.dll"));
+        EXPECT_TRUE(engine.waitForLog("[ FormCreate ] APTXDecoder = false"));
         EXPECT_EQ(engine.stop(SIGTERM), 0);
     }
 }

@@ -103,7 +103,7 @@ TEST_F(TextServer, LoginsRenameClashesAndSendUserLists) {
     expectNothingMore({a.get(), b.get(), c3.get(), d.get(), e.get()});
 
     ASSERT_TRUE(engine.waitForLog("[ DurnellMessagePumpMessage ]- Client Data Rx'd Bob"));
-    EXPECT_TRUE(engine.hasLog("[ DurnellMessagePumpMessage ]- Client Data Rx'd n(1) is now among us."));
+    EXPECT_TRUE(engine.waitForLog("[ DurnellMessagePumpMessage ]- Client Data Rx'd n(1) is now among us."));
     EXPECT_NE(engine.logLineStartingWith(
                   "[ DurnellMessagePumpMessage ]- Client Data Rx'd Connection from 127.0.0.1 "
                   "Socket:"),
@@ -139,7 +139,7 @@ TEST_F(TextServer, ChatAndPrivateMessages) {
 
     ASSERT_TRUE(
         engine.waitForLog("[ DurnellMessagePumpMessage ]- Client Data Rx'd Private message to b : second"));
-    EXPECT_TRUE(engine.hasLog("[ DurnellMessagePumpMessage ]- Client Data Rx'd A : hello there"));
+    EXPECT_TRUE(engine.waitForLog("[ DurnellMessagePumpMessage ]- Client Data Rx'd A : hello there"));
 }
 
 TEST_F(TextServer, RecordingLock) {
@@ -203,16 +203,16 @@ TEST_F(TextServer, RecordingLock) {
 
     ASSERT_TRUE(engine.waitForLog(
         "[ DurnellMessagePumpMessage ]- Client Data Rx'd Disconnection from A at 127.0.0.1"));
-    EXPECT_TRUE(
-        engine.hasLog("[ DurnellMessagePumpMessage ]- Client Data Rx'd A : has a lock on recording resource. "
-                      "[Attempted Lock]"));
-    EXPECT_TRUE(
-        engine.hasLog("[ DurnellMessagePumpMessage ]- Client Data Rx'd Record resource status request from B "
-                      "- sent LOCKED by A"));
-    EXPECT_TRUE(
-        engine.hasLog("[ DurnellMessagePumpMessage ]- Client Data Rx'd Record resource status request from C "
-                      "- sent AVAILABLE"));
-    EXPECT_TRUE(engine.hasLog(
+    EXPECT_TRUE(engine.waitForLog(
+        "[ DurnellMessagePumpMessage ]- Client Data Rx'd A : has a lock on recording resource. "
+        "[Attempted Lock]"));
+    EXPECT_TRUE(engine.waitForLog(
+        "[ DurnellMessagePumpMessage ]- Client Data Rx'd Record resource status request from B "
+        "- sent LOCKED by A"));
+    EXPECT_TRUE(engine.waitForLog(
+        "[ DurnellMessagePumpMessage ]- Client Data Rx'd Record resource status request from C "
+        "- sent AVAILABLE"));
+    EXPECT_TRUE(engine.waitForLog(
         "[ DurnellMessagePumpMessage ]- Client Data Rx'd A : has released recording resource."));
 }
 
@@ -228,7 +228,7 @@ TEST_F(TextServer, DisconnectsOfClientsWithAndWithoutNames) {
     ASSERT_TRUE(engine.waitForLog(
         "[ DurnellMessagePumpMessage ]- Client Data Rx'd Disconnection from  at 127.0.0.1"));
     // The departure notice: an empty login notice.
-    EXPECT_TRUE(engine.hasLog("[ DurnellMessagePumpMessage ]- Client Data Rx'd "));
+    EXPECT_TRUE(engine.waitForLog("[ DurnellMessagePumpMessage ]- Client Data Rx'd "));
 }
 
 TEST_F(TextServer, FullSlotsAreRefused) {

@@ -138,8 +138,8 @@ TEST_F(Transfer, OtherLinesSendNothingAndKeepTheConnection) {
     EXPECT_TRUE(c.readAll() == inventory);
     ASSERT_TRUE(engine.waitForLogCount("End data send from Xfr Server to 127.0.0.1 Socket:", 1));
     EXPECT_TRUE(
-        engine.hasLog("[ DurnellMessagePumpMessage ]- Client Data Rx'd ERROR:   Error in IP Xfr Server "
-                      "ReadLine routine: '2x' is not a valid integer value"));
+        engine.waitForLog("[ DurnellMessagePumpMessage ]- Client Data Rx'd ERROR:   Error in IP Xfr Server "
+                          "ReadLine routine: '2x' is not a valid integer value"));
     // "25" without a name: the sender is an unknown user.
     EXPECT_NE(engine.logLineStartingWith(
                   status("File Xfr Server - Inventory send start. [RBINVCV.DAT] [Unknown User]")),
