@@ -1,5 +1,7 @@
 #include "pgServer.h"
 
+#include "tests/testPorts.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -24,12 +26,8 @@ const char* const PgServer::User = "cvuser";
 const char* const PgServer::Password = "cv-secret";
 
 int unusedPort() {
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost, 0))
-        return 1;
-    int port = server.serverPort();
-    server.close();
-    return port;
+    const int port = testports::reservePort();
+    return port > 0 ? port : 1;
 }
 
 PgServer& PgServer::instance() {

@@ -14,6 +14,7 @@
 #include "corvane/onair/statusPanels.h"
 #include "logEditFixtures.h"
 #include "platform/clock.h"
+#include "tests/testPorts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -36,11 +37,7 @@ protected:
     void TearDown() override { form.reset(); }
 
     // A port of 127.0.0.1 that nothing listens on.
-    static quint16 unusedPort() {
-        QTcpServer s;
-        s.listen(QHostAddress::LocalHost, 0);
-        return s.serverPort();
-    }
+    static quint16 unusedPort() { return quint16(testports::reservePort()); }
     // The settings file (the station and the engine port first, then the extra text) and the
     // window made on it.
     void makeWindow(const QByteArray& extra = "") {

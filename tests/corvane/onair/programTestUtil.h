@@ -3,6 +3,7 @@
 // answers) and reads its event log back.
 
 #include "linkTestPeer.h"
+#include "tests/testPorts.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,9 +25,7 @@ inline QString durnellProgram() {
 
 // A TCP port on 127.0.0.1 that nothing listens on now.
 inline quint16 freePort() {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
+    return quint16(testports::reservePort());
 }
 
 inline bool portListening(quint16 port) {

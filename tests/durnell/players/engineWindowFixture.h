@@ -12,6 +12,7 @@
 #include "durnell/shell/playRoad.h"
 #include "kubCarts.h"
 #include "platform/files.h"
+#include "tests/testPorts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,9 +30,7 @@
 namespace enginewindowtest {
 
 inline int freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
+    return testports::reservePort();
 }
 
 class EngineWindowTest : public ::testing::Test {

@@ -1,5 +1,7 @@
 #include "engineHarness.h"
 
+#include "tests/testPorts.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -49,24 +51,7 @@ bool listeningIn(const char* table, int port) {
 } // namespace
 
 int freePort() {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = 0;
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-            ::close(fd);
-            continue;
-        }
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        ::close(fd);
-        const int port = ntohs(a.sin_port);
-        if (!portListening(port))
-            return port;
-    }
-    return 0;
+    return testports::reservePort();
 }
 
 bool portListening(int port) {

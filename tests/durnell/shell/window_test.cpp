@@ -10,6 +10,7 @@
 #include "engineTestApp.h"
 #include "platform/files.h"
 #include "platform/localServer.h"
+#include "tests/testPorts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,9 +30,7 @@ using namespace durnell;
 namespace {
 
 int freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
+    return testports::reservePort();
 }
 
 class Players : public TNoPlayers {
