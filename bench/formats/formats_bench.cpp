@@ -6,6 +6,7 @@
 #include "platform/files.h"
 
 #include "bench/ratioReporter.h"
+#include "tests/common/formats/logFixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -34,10 +35,8 @@ QByteArray dayLogBytes() {
     QByteArray b;
     b.reserve(kLogLines * 69);
     auto line = [&](char type, int secs, const QByteArray& body) {
-        b += type;
-        b += QString::asprintf("%02d%02d", secs / 3600, secs % 3600 / 60).toLatin1();
-        b += body.leftJustified(62, ' ', true);
-        b += "\r\n";
+        b += fixtures::logLine(
+            type, QString::asprintf("%02d%02d", secs / 3600, secs % 3600 / 60).toLatin1().constData(), body);
     };
     line('I', 0, "DAY LOG");
     int seq = 0;
@@ -71,19 +70,8 @@ QByteArray inventoryBytes() {
     return b;
 }
 
-void writePlain(const QString& p, const QByteArray& bytes) {
-    QFile f(p);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(bytes);
-}
-
-QByteArray readPlain(const QString& p) {
-    QFile f(p);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void BM_DayLogLoad(benchmark::State& state) {
-    writePlain(path("day.log"), dayLogBytes());
+    fixtures::writeFile(path("day.log"), dayLogBytes());
     TpvRiboGenLog g;
     TRiboLogArray log;
     for (auto _ : state) {
@@ -94,14 +82,14 @@ void BM_DayLogLoad(benchmark::State& state) {
 BENCHMARK(BM_DayLogLoad);
 
 void BM_DayLogPlainRead(benchmark::State& state) {
-    writePlain(path("day.log"), dayLogBytes());
+    fixtures::writeFile(path("day.log"), dayLogBytes());
     for (auto _ : state)
-        benchmark::DoNotOptimize(readPlain(path("day.log")));
+        benchmark::DoNotOptimize(fixtures::readFile(path("day.log")));
 }
 BENCHMARK(BM_DayLogPlainRead);
 
 void BM_DayLogSave(benchmark::State& state) {
-    writePlain(path("day.log"), dayLogBytes());
+    fixtures::writeFile(path("day.log"), dayLogBytes());
     TpvRiboGenLog g;
     TRiboLogArray log;
     g.fLoadLog(path("day.log"), log, 0);
@@ -113,7 +101,7 @@ BENCHMARK(BM_DayLogSave)->UseRealTime();
 void BM_DayLogPlainWrite(benchmark::State& state) {
     const QByteArray bytes = dayLogBytes();
     for (auto _ : state)
-        writePlain(path("plain.log"), bytes);
+        fixtures::writeFile(path("plain.log"), bytes);
 }
 BENCHMARK(BM_DayLogPlainWrite)->UseRealTime();
 
@@ -125,7 +113,7 @@ void BM_DayLogAtomicWrite(benchmark::State& state) {
 BENCHMARK(BM_DayLogAtomicWrite)->UseRealTime();
 
 void BM_InventoryLoad(benchmark::State& state) {
-    writePlain(path("RBINVCV.DAT"), inventoryBytes());
+    fixtures::writeFile(path("RBINVCV.DAT"), inventoryBytes());
     TpvRiboInventory c;
     TRiboInvArray inv;
     for (auto _ : state) {
@@ -136,14 +124,14 @@ void BM_InventoryLoad(benchmark::State& state) {
 BENCHMARK(BM_InventoryLoad);
 
 void BM_InventoryPlainRead(benchmark::State& state) {
-    writePlain(path("RBINVCV.DAT"), inventoryBytes());
+    fixtures::writeFile(path("RBINVCV.DAT"), inventoryBytes());
     for (auto _ : state)
-        benchmark::DoNotOptimize(readPlain(path("RBINVCV.DAT")));
+        benchmark::DoNotOptimize(fixtures::readFile(path("RBINVCV.DAT")));
 }
 BENCHMARK(BM_InventoryPlainRead);
 
 void BM_InventorySave(benchmark::State& state) {
-    writePlain(path("RBINVCV.DAT"), inventoryBytes());
+    fixtures::writeFile(path("RBINVCV.DAT"), inventoryBytes());
     TpvRiboInventory c;
     TRiboInvArray inv;
     c.fGetTarnInventory(inv, path("RBINVCV.DAT"));
@@ -156,7 +144,7 @@ BENCHMARK(BM_InventorySave)->UseRealTime();
 void BM_InventoryPlainWrite(benchmark::State& state) {
     const QByteArray bytes = inventoryBytes();
     for (auto _ : state)
-        writePlain(path("plain.dat"), bytes);
+        fixtures::writeFile(path("plain.dat"), bytes);
 }
 BENCHMARK(BM_InventoryPlainWrite)->UseRealTime();
 
@@ -168,7 +156,7 @@ void BM_InventoryAtomicWrite(benchmark::State& state) {
 BENCHMARK(BM_InventoryAtomicWrite)->UseRealTime();
 
 void BM_InventorySortByCart(benchmark::State& state) {
-    writePlain(path("RBINVCV.DAT"), inventoryBytes());
+    fixtures::writeFile(path("RBINVCV.DAT"), inventoryBytes());
     TpvRiboInventory c;
     TRiboInvArray loaded;
     c.fGetTarnInventory(loaded, path("RBINVCV.DAT"));

@@ -9,6 +9,7 @@
 #include "corvane/logedit/mainLogs.h"
 
 #include "bench/ratioReporter.h"
+#include "tests/common/formats/logFixtures.h"
 
 #include <QApplication>
 #include <QFile>
@@ -39,10 +40,9 @@ QString path(const char* name) {
 QByteArray dayLogBytes() {
     QByteArray b;
     auto line = [&](char type, int secs, const QByteArray& body) {
-        b += type;
-        b += QString::asprintf("%02d%02d", secs / 3600 % 24, secs % 3600 / 60).toLatin1();
-        b += body.leftJustified(62, ' ', true);
-        b += "\r\n";
+        b += fixtures::logLine(
+            type, QString::asprintf("%02d%02d", secs / 3600 % 24, secs % 3600 / 60).toLatin1().constData(),
+            body);
     };
     line('I', 0, "       WCVN                        cv2.2.0");
     int seq = 0;
@@ -86,12 +86,6 @@ QByteArray inventoryBytes() {
     return b;
 }
 
-void writePlain(const QString& p, const QByteArray& bytes) {
-    QFile f(p);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(bytes);
-}
-
 // The logs of a main window: the session, the window's services (defaults), the pages shown.
 struct Window {
     TLogSessionState session;
@@ -99,7 +93,7 @@ struct Window {
     TMainLogs logs{session, window};
     TLogPages pages{logs};
     Window() {
-        writePlain(path("RBINVS1.DAT"), inventoryBytes());
+        fixtures::writeFile(path("RBINVS1.DAT"), inventoryBytes());
         logs.fLoadInv(path("RBINVS1.DAT"), true);
         session.InventoryAvailable = true;
         session.ShowCartStatus = true;
@@ -116,7 +110,7 @@ struct Window {
 };
 
 void BM_GenLogLoad(benchmark::State& state) {
-    writePlain(path("030524S1.LOG"), dayLogBytes());
+    fixtures::writeFile(path("030524S1.LOG"), dayLogBytes());
     formats::TpvRiboGenLog g;
     formats::TRiboLogArray log;
     for (auto _ : state) {
@@ -127,7 +121,7 @@ void BM_GenLogLoad(benchmark::State& state) {
 BENCHMARK(BM_GenLogLoad);
 
 void BM_WindowLoad(benchmark::State& state) {
-    writePlain(path("030524S1.LOG"), dayLogBytes());
+    fixtures::writeFile(path("030524S1.LOG"), dayLogBytes());
     Window w;
     for (auto _ : state)
         w.load();
@@ -136,7 +130,7 @@ void BM_WindowLoad(benchmark::State& state) {
 BENCHMARK(BM_WindowLoad);
 
 void BM_WindowLoadAndPaint(benchmark::State& state) {
-    writePlain(path("030524S1.LOG"), dayLogBytes());
+    fixtures::writeFile(path("030524S1.LOG"), dayLogBytes());
     Window w;
     for (auto _ : state) {
         w.load();
@@ -147,7 +141,7 @@ BENCHMARK(BM_WindowLoadAndPaint);
 
 // The paint alone, of the loaded log.
 void BM_GridPaint(benchmark::State& state) {
-    writePlain(path("030524S1.LOG"), dayLogBytes());
+    fixtures::writeFile(path("030524S1.LOG"), dayLogBytes());
     Window w;
     w.load();
     for (auto _ : state)
