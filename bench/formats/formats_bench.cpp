@@ -8,7 +8,6 @@
 #include "bench/ratioReporter.h"
 #include "tests/common/formats/logFixtures.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
