@@ -206,7 +206,6 @@ void TPlayer::PlayAudioNew(const TPlayRequest& r) {
         }
         state_.Encoding = std::uint8_t(r.Encoding);
         age_.Encoding = state_.Encoding;
-        playEncoding_ = state_.Encoding;
         if (r.Encoding == encAptX)
             aptxStart(r);
         else
@@ -705,10 +704,10 @@ void TPlayer::Pump() {
 
 void TPlayer::RingBufferLoad(audio::TMMWaveHdr& h, bool& more) {
     state_.WatchdogCount.store(0, std::memory_order_relaxed); // the chain is alive
-    if (playEncoding_ == encAptX) {
+    if (state_.Encoding == encAptX) {
         aptx_.Load(h, more);
         state_.BytesRead.store(std::uint32_t(aptx_.BytesRead()), std::memory_order_relaxed);
-    } else if (playEncoding_ == encMPEG &&
+    } else if (state_.Encoding == encMPEG &&
                fMpegPlayEnded(state_.LengthBlocks, mpegKbps_, out_.GetPosition())) {
         // The output has played the header's length: what it still holds is beyond the cart.
         more = false;
@@ -717,7 +716,7 @@ void TPlayer::RingBufferLoad(audio::TMMWaveHdr& h, bool& more) {
 }
 
 void TPlayer::reportAptx() {
-    if (playEncoding_ != encAptX)
+    if (state_.Encoding != encAptX)
         return;
     const QString name = QStringLiteral("[ ") + fWaveOutName(number_) + QStringLiteral("BufferLoad ] - ");
     if (const int e = aptx_.TakeReadError())

@@ -161,8 +161,8 @@ private:
     bool replySent_ = false; // the "SP" of this play went out
     bool starting_ = false;
     std::atomic<bool> mpegErrorFlag_{false};
-    // What the pulling thread reads of the play (written by the start while the output stops).
-    std::uint8_t playEncoding_ = encPCM;
+    // What the pulling thread reads of the play besides its state's coding (written by the start
+    // while the output stops).
     int mpegKbps_ = 0;
     std::uint64_t watchPlayed_ = 0; // the output's frames at the watchdog's last sign of life
     bool aptxDamageLogged_ = false;
