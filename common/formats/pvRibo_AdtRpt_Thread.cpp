@@ -77,17 +77,17 @@ std::vector<FileEntry> fileEntries(const QByteArray& bytes, qsizetype from = 0) 
     return entries;
 }
 
-// Whether the audit file's record is the pending record's event: the fields that completing a
+// Whether the audit file's record is the pending record's event (own: the pending record as the
+// audit file would hold it): the fields that completing a
 // record leaves as they are (its time, kind, scheduled time, the cart's first four characters,
 // the relay, description, element type, channel and record number) are the same.
-bool sameEvent(const FileEntry& entry, const TRiboAuditRec& rec) {
-    const std::vector<FileEntry> own = fileEntries(auditFileBytes(rec));
-    if (own.size() != 1 || entry.head.left(10) != own[0].head.left(10))
+bool sameEvent(const FileEntry& entry, const FileEntry& own) {
+    if (entry.head.left(10) != own.head.left(10))
         return false;
-    if (entry.texts[0].left(4).toUpper() != own[0].texts[0].left(4).toUpper())
+    if (entry.texts[0].left(4).toUpper() != own.texts[0].left(4).toUpper())
         return false;
     for (int i = 1; i < 6; ++i)
-        if (entry.texts[i] != own[0].texts[i])
+        if (entry.texts[i] != own.texts[i])
             return false;
     return true;
 }
@@ -552,8 +552,9 @@ void TpvAuditRptThread::dropRecordsAlreadyWritten() {
         for (TAdtObject& o : list_) {
             if (!o.Rec.Active || o.Written)
                 continue;
-            if (std::any_of(written.begin(), written.end(),
-                            [&](const FileEntry& e) { return sameEvent(e, o.Rec); })) {
+            const std::vector<FileEntry> own = fileEntries(auditFileBytes(o.Rec));
+            if (own.size() == 1 && std::any_of(written.begin(), written.end(),
+                                               [&](const FileEntry& e) { return sameEvent(e, own[0]); })) {
                 o.Written = 1;
                 o.Rec.Active = 0;
                 o.Posted = true;
