@@ -376,10 +376,17 @@ void TpvAuditRptThread::postPlayCompleted(const TAdtObject& obj) {
     platform::postMessage(OwnerWindow.data(), platform::msg::WM_AUDITMSG, std::move(rec));
 }
 
+QString TpvAuditRptThread::auditFileNameFor(platform::TDateTime day) const {
+    return DailyNames ? dailyAuditFileName(day, StationText()) : safeFileNamePart(AuditFileName());
+}
+
+QString TpvAuditRptThread::auditFolderPath(const QString& stored) {
+    const QString dir = platform::fromStoredPath(stored);
+    return dir.isEmpty() ? platform::programFolder() : dir;
+}
+
 void TpvAuditRptThread::writeCompleteRecords() {
-    const QString station = StationText();
-    const QString name =
-        DailyNames ? dailyAuditFileName(platform::Date(), station) : safeFileNamePart(AuditFileName());
+    const QString name = auditFileNameFor(platform::Date());
     const QString folder = AuditFolder();
     for (std::size_t i = 0;; ++i) {
         TAdtObject obj;
@@ -440,10 +447,8 @@ void TpvAuditRptThread::writeCompleteRecords() {
             log(QStringLiteral("Alternate file path used due to errors writing to primary path. (") +
                 AltFolder + QStringLiteral(")"));
         }
-        QString dir = platform::fromStoredPath(alternateInUse_ ? AltFolder : folder);
-        if (dir.isEmpty())
-            dir = platform::programFolder();
-        const QString path = platform::withTrailingSlash(dir) + name;
+        const QString path =
+            platform::withTrailingSlash(auditFolderPath(alternateInUse_ ? AltFolder : folder)) + name;
         QString message;
         if (!fWriteAuditRecord(path, r, message)) {
             log(QStringLiteral("Audit data file write failed: ") + message);
@@ -521,20 +526,12 @@ void TpvAuditRptThread::dropRecordsAlreadyWritten() {
         return;
     // The files a record may have gone to: the primary and the alternate folder, under today's
     // name and (with daily names) yesterday's, for a record written before midnight.
-    QStringList names;
-    if (DailyNames) {
-        names << dailyAuditFileName(platform::Date(), StationText())
-              << dailyAuditFileName(platform::Date() - 1, StationText());
-    } else {
-        names << safeFileNamePart(AuditFileName());
-    }
-    QStringList folders;
-    QString primary = platform::fromStoredPath(AuditFolder());
-    if (primary.isEmpty())
-        primary = platform::programFolder();
-    folders << primary;
+    QStringList names{auditFileNameFor(platform::Date())};
+    if (DailyNames)
+        names << auditFileNameFor(platform::Date() - 1);
+    QStringList folders{auditFolderPath(AuditFolder())};
     if (!AltFolder.isEmpty())
-        folders << platform::fromStoredPath(AltFolder);
+        folders << auditFolderPath(AltFolder);
     std::vector<FileEntry> written;
     for (const QString& folder : folders)
         for (const QString& name : names) {

@@ -115,6 +115,10 @@ private:
     void log(const QString& text) const;
     void logDetail(const QString& text) const;
     void writeCompleteRecords();
+    // The audit file's name for records of that day: the daily name, or the one name set.
+    QString auditFileNameFor(platform::TDateTime day) const;
+    // A stored audit folder as a path of this system; an empty one is the program's folder.
+    static QString auditFolderPath(const QString& stored);
     void removeWrittenRecords();
     void removeOrphans();
     void loadPendingFile();
