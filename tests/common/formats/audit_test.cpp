@@ -105,6 +105,15 @@ protected:
         return QString::fromUtf8(readFile(logThread.SingleLogFileName));
     }
     QString adtFile() const { return dir.filePath("030709S1.ADT"); }
+    // The audit thread of the program's next run, set as the first one (without its detailed
+    // lines).
+    void setUpNextRun(TpvAuditRptThread& next) {
+        next.SetAuditFolder(dir.path());
+        next.SetStationText("S1");
+        next.DailyNames = true;
+        next.LogThread = &logThread;
+        next.OwnerWindow = &receiver;
+    }
 
     testsupport::ProgramFolder dir;
     platform::ManualClock clock;
@@ -585,11 +594,7 @@ TEST_F(AuditFolder, RecordsAlreadyInTheAuditFileAreNotWrittenAgainAfterACrash) {
         f.write(beforeEnds);
     }
     TpvAuditRptThread next;
-    next.SetAuditFolder(dir.path());
-    next.SetStationText("S1");
-    next.DailyNames = true;
-    next.LogThread = &logThread;
-    next.OwnerWindow = &receiver;
+    setUpNextRun(next);
     next.Open();
     next.Pass();
     next.UpdatePlayLength("4000", '0', 1, 0, t0 + 20000);
@@ -622,11 +627,7 @@ TEST_F(AuditFolder, AnEndAfterARestartCompletesThePlayStartedSinceNotTheEarlierR
     audit.Close();
 
     TpvAuditRptThread next;
-    next.SetAuditFolder(dir.path());
-    next.SetStationText("S1");
-    next.DailyNames = true;
-    next.LogThread = &logThread;
-    next.OwnerWindow = &receiver;
+    setUpNextRun(next);
     next.Open();
     ASSERT_EQ(next.PendingCount(), 1);
     next.AddPendingRecord(play("4100", '0', 1000, 22));

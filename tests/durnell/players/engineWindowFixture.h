@@ -110,17 +110,7 @@ protected:
     // every line is written.
     QStringList logTexts() {
         closeWindow();
-        QStringList out;
-        for (const QString& f : QDir(home.path()).entryList({"*_Durnell_EventLog.dmp"})) {
-            QFile file(home.filePath(f));
-            file.open(QIODevice::ReadOnly);
-            for (QString line : QString::fromUtf8(file.readAll()).split('\n')) {
-                line.remove('\r');
-                if (line.size() > 24)
-                    out << line.mid(24);
-            }
-        }
-        return out;
+        return enginetest::engineLogTexts(home.path());
     }
 
     QTemporaryDir home;
