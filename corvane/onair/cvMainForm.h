@@ -16,11 +16,11 @@
 // bodies live in cvMainFormHooks.cpp until those parts fill them.
 
 #include "common/settings/iniEditor.h"
+#include "corvane/automation/cvAppThread.h"
 #include "corvane/logedit/logWindow.h"
 #include "corvane/onair/CartObj.h"
 #include "corvane/onair/CorvaneSessionObj.h"
 #include "corvane/onair/activeCartList.h"
-#include "corvane/onair/cvAppThread.h"
 #include "corvane/onair/dmIp.h"
 #include "platform/syncevent.h"
 
@@ -64,6 +64,8 @@ class TfrmGenericSplash;
 }
 
 namespace onair {
+
+using automation::TcvAppThread;
 
 class TOnceOnly;
 class TCvLogSession;

@@ -6,11 +6,11 @@
 
 #include <cstdint>
 
-namespace onair {
+namespace automation {
 
 class TcvAppThread {
 public:
-    virtual ~TcvAppThread() = default;
+    virtual ~TcvAppThread();
     // The thread's identity for the event log.
     virtual std::uint32_t ThreadID() const = 0;
     // A COM thread stops on WM_COMTHREADQUIT, not on Terminate().
@@ -24,4 +24,4 @@ public:
     virtual void WaitFor() = 0;
 };
 
-} // namespace onair
+} // namespace automation

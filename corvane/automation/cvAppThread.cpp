@@ -1,0 +1,7 @@
+#include "corvane/automation/cvAppThread.h"
+
+namespace automation {
+
+TcvAppThread::~TcvAppThread() = default;
+
+} // namespace automation
