@@ -15,9 +15,12 @@ using compare::TCodeEdit;
 
 namespace {
 
+struct AppFirst {
+    AppFirst() { uitest::app(); }
+};
+
 struct View {
     View() {
-        uitest::app();
         edit.setReadOnly(true);
         edit.resize(400, 300);
         edit.show();
@@ -33,6 +36,7 @@ struct View {
         return QPoint(edit.GutterWidth() + 4 + visualColumn * edit.charWidth() + 1,
                       4 + (line - edit.TopLine()) * edit.lineHeight() + edit.lineHeight() / 2);
     }
+    AppFirst app;
     TCodeEdit edit;
 };
 
