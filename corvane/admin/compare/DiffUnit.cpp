@@ -265,6 +265,10 @@ bool TDiff::searchRect(int x1, int x2, int y1, int y2) {
             for (int k = -D; k <= D; k += 2) {
                 if (k < -M || k > N - 1)
                     continue;
+                // A move down along the bottom edge can leave a reach point below the rectangle;
+                // only points inside it can be split at.
+                if (fwd(k) > x2 || y1 + (fwd(k) - x1) - k > y2)
+                    continue;
                 const int value = along(fwd(k), k);
                 if (!found || value > bestValue) {
                     found = true;

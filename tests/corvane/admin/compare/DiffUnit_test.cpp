@@ -276,3 +276,25 @@ TEST(DiffEngine, ProgressOfAnEmptyFirstSequenceIsZero) {
     ASSERT_TRUE(diff.RunCompare(b.data(), b.data(), 0, 2));
     EXPECT_EQ(diff.progressPercent(), 0);
 }
+
+TEST(DiffEngine, BoundedSearchOfAMovedBlock) {
+    // A block moved from the start to the end: the shortest script needs twice the block's length
+    // in steps, far past every step limit.
+    for (const auto& [blockLength, restLength] : {std::pair{300, 900}, std::pair{1000, 3000}}) {
+        Seq a, b;
+        for (int i = 0; i < blockLength + restLength; ++i)
+            a.push_back(std::uint32_t(i + 1));
+        b.assign(a.begin() + blockLength, a.end());
+        b.insert(b.end(), a.begin(), a.begin() + blockLength);
+        for (int precision = 1; precision <= 5; ++precision) {
+            bool ok = false;
+            const auto changes = run(a, b, precision, &ok);
+            ASSERT_TRUE(ok) << "block " << blockLength << " precision " << precision;
+            int cost = -1;
+            ASSERT_EQ(applyScript(a, b, changes, &cost), "") << "precision " << precision;
+            if (precision == 5) {
+                EXPECT_EQ(cost, 2 * blockLength);
+            }
+        }
+    }
+}
