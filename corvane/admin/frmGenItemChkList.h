@@ -1,0 +1,89 @@
+#pragma once
+// A general modal list of lines with check boxes: the operator checks or clears lines (one by
+// one or all at once), may rename lines when the caller allows it, and prints, saves or copies
+// the list with its check marks. The caller fills it, shows it and reads the marks back on OK.
+
+#include <QDialog>
+#include <QStringList>
+
+#include <functional>
+
+class QAction;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPushButton;
+
+namespace admin {
+
+// The printing, clipboard and file-name services the list uses; the program sets the shared
+// ones. Without a printer service no printer counts as installed.
+struct TListOutputServices {
+    std::function<bool()> printerAvailable;
+    // Prints the lines in the font under the title with the standard header, footer, margins and
+    // pitch; returns the pages printed.
+    std::function<int(const QStringList& lines, const QFont& font, const QString& title)> printLines;
+    std::function<void(const QStringList& lines)> copyToClipboard;
+    // The file name chosen in a save dialog (empty when cancelled).
+    std::function<QString(QWidget* owner, const QString& folder, const QString& filter,
+                          const QString& defaultExt)>
+        saveFileName;
+};
+TListOutputServices& listOutputServices();
+
+class TfrmGenItemChkList : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmGenItemChkList(QWidget* owner = nullptr);
+
+    // Filled by the caller.
+    void addItem(const QString& text, bool checked, bool enabled = true);
+    void setTopText(const QString& text);
+    bool ItemEditAllowed = false;
+    QString PrintTitlePrefix;
+
+    int count() const;
+    QString itemText(int index) const;
+    bool itemChecked(int index) const;
+    bool itemEnabled(int index) const;
+
+    // Fits the list's horizontal range and, with widen, the window to the widest line.
+    void pFitListWidth(bool widen);
+    int scrollRange() const { return scrollRange_; }
+
+    // One line per list line: "X " + text when checked, two blanks + text when not.
+    QStringList outputLines() const;
+
+    // The pop-up's commands.
+    void checkAll(bool checked);
+    void printList();
+    void saveList();
+    void copyList();
+    void editItemText();
+    // Sets the pop-up's items as it opens.
+    void updatePopup();
+
+    QLabel* TopPanel;
+    QListWidget* List;
+    QPushButton* OKButton;
+    QPushButton* CancelButton;
+    QMenu* Popup;
+    QAction* CheckAllAction;
+    QAction* UncheckAllAction;
+    QAction* PrintAction;
+    QAction* SaveAction;
+    QAction* CopyAction;
+    QAction* EditSeparator;
+    QAction* EditAction;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void placeButtons();
+    QWidget* bottom_;
+    int scrollRange_ = 0;
+};
+
+} // namespace admin

@@ -1,0 +1,235 @@
+#include "corvane/admin/frmGenItemChkList.h"
+
+#include "common/ui/uiTestApp.h"
+#include "platform/dialogservice.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using admin::TfrmGenItemChkList;
+
+namespace {
+
+class Dialogs : public platform::HeadlessDialogService {
+public:
+    Dialogs() { platform::setDialogService(this); }
+    ~Dialogs() override { platform::setDialogService(nullptr); }
+    int messageDlg(const platform::MessageRequest& r) override {
+        messages << r.message;
+        return platform::mrOk;
+    }
+    bool inputQuery(platform::InputRequest& r) override {
+        asked << r.caption + "|" + r.prompt + "|" + r.value;
+        if (!answer)
+            return false;
+        r.value = *answer;
+        return true;
+    }
+    QStringList messages, asked;
+    std::optional<QString> answer;
+};
+
+struct AppFirst {
+    AppFirst() { uitest::app(); }
+};
+
+// Keeps the program's list services and puts them back.
+struct Services {
+    Services() : saved(admin::listOutputServices()) {}
+    ~Services() { admin::listOutputServices() = saved; }
+    admin::TListOutputServices saved;
+};
+
+struct Fixture {
+    Fixture() {
+        dlg.setWindowTitle(QStringLiteral("Select Log Columns"));
+        dlg.setTopText(QStringLiteral("Checked items are displayed"));
+        dlg.addItem(QStringLiteral("A"), true);
+        dlg.addItem(QStringLiteral("B"), false);
+        dlg.addItem(QStringLiteral("Locked"), false, false);
+        dlg.addItem(QStringLiteral("LockedOn"), true, false);
+    }
+    AppFirst app;
+    Dialogs dialogs;
+    Services services;
+    TfrmGenItemChkList dlg;
+};
+
+} // namespace
+
+TEST(ItemCheckList, OutputLinesAndCheckAllKeepDisabledLines) {
+    Fixture t;
+    EXPECT_EQ(t.dlg.windowTitle(), QStringLiteral("Select Log Columns"));
+    EXPECT_EQ(t.dlg.outputLines(), (QStringList{"X A", "  B", "  Locked", "X LockedOn"}));
+    t.dlg.checkAll(true);
+    EXPECT_EQ(t.dlg.outputLines(), (QStringList{"X A", "X B", "  Locked", "X LockedOn"}));
+    t.dlg.checkAll(false);
+    EXPECT_EQ(t.dlg.outputLines(), (QStringList{"  A", "  B", "  Locked", "X LockedOn"}));
+    // The operator cannot change a disabled line either.
+    EXPECT_FALSE(t.dlg.itemEnabled(2));
+    EXPECT_FALSE(t.dlg.List->item(2)->flags() & Qt::ItemIsEnabled);
+}
+
+TEST(ItemCheckList, ButtonsEndTheDialogWithTheirResult) {
+    for (auto [button, result] : {std::pair{0, platform::mrOk}, std::pair{1, platform::mrCancel}}) {
+        Fixture t;
+        uitest::whenModal(
+            [&, button = button](QDialog*) { (button == 0 ? t.dlg.OKButton : t.dlg.CancelButton)->click(); });
+        EXPECT_EQ(t.dlg.exec(), result);
+        EXPECT_FALSE(t.dlg.isVisible());
+    }
+    Fixture t;
+    t.dlg.resize(300, 240);
+    t.dlg.show();
+    QApplication::processEvents();
+    const QRect ok = t.dlg.OKButton->geometry(), cancel = t.dlg.CancelButton->geometry();
+    EXPECT_EQ(cancel.left() - ok.right() - 1, 7);
+    const int pairCentre = (ok.left() + cancel.right()) / 2;
+    EXPECT_LE(std::abs(pairCentre - t.dlg.OKButton->parentWidget()->width() / 2), 1);
+}
+
+TEST(ItemCheckList, FitsTheListToItsWidestLine) {
+    AppFirst app;
+    const int screenWidth = QApplication::primaryScreen()->geometry().width();
+    struct Case {
+        const char* name;
+        int chars; // length of the long line
+        bool widen;
+    };
+    const Case cases[] = {
+        {"every line fits", 3, true},
+        {"wider than the list, no widening", 120, false},
+        {"wider than the list, the window widens", 40, true},
+        {"wider than the screen", 600, true},
+    };
+    for (const Case& c : cases) {
+        Dialogs dialogs;
+        TfrmGenItemChkList dlg;
+        dlg.resize(200, 300);
+        dlg.addItem(QStringLiteral("short"), false);
+        dlg.addItem(QString(c.chars, QLatin1Char('W')), false);
+        dlg.show();
+        QApplication::processEvents();
+        const int before = dlg.width();
+        const int textWidth =
+            QFontMetrics(dlg.List->font()).horizontalAdvance(QString(c.chars, QLatin1Char('W')));
+        const int client = dlg.List->viewport()->width();
+        dlg.pFitListWidth(c.widen);
+        if (textWidth <= client - 15) {
+            EXPECT_EQ(dlg.scrollRange(), 0) << c.name;
+            EXPECT_EQ(dlg.width(), before) << c.name;
+        } else if (!c.widen) {
+            EXPECT_EQ(dlg.scrollRange(), textWidth + 15) << c.name;
+            EXPECT_EQ(dlg.width(), before) << c.name;
+        } else if (screenWidth >= textWidth + 15 + 45) {
+            EXPECT_EQ(dlg.scrollRange(), 0) << c.name;
+            EXPECT_EQ(dlg.width(), textWidth + 15 + 45) << c.name;
+        } else {
+            EXPECT_EQ(dlg.scrollRange(), textWidth + 15) << c.name;
+            EXPECT_EQ(dlg.width(), screenWidth - 20) << c.name;
+            EXPECT_EQ(dlg.List->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+        }
+    }
+    // An empty list has nothing to fit.
+    TfrmGenItemChkList empty;
+    empty.pFitListWidth(true);
+    EXPECT_EQ(empty.scrollRange(), 0);
+}
+
+TEST(ItemCheckList, PopupItemsFollowTheListAndThePrinter) {
+    Fixture t;
+    bool printer = false;
+    admin::listOutputServices().printerAvailable = [&] { return printer; };
+    t.dlg.updatePopup();
+    EXPECT_FALSE(t.dlg.PrintAction->isEnabled());
+    EXPECT_TRUE(t.dlg.CheckAllAction->isEnabled());
+    EXPECT_FALSE(t.dlg.EditAction->isVisible());
+    EXPECT_FALSE(t.dlg.EditSeparator->isVisible());
+    printer = true;
+    t.dlg.ItemEditAllowed = true;
+    t.dlg.updatePopup();
+    EXPECT_TRUE(t.dlg.PrintAction->isEnabled());
+    EXPECT_TRUE(t.dlg.EditAction->isVisible());
+    EXPECT_FALSE(t.dlg.EditAction->isEnabled()); // no line selected
+    t.dlg.List->setCurrentRow(1);
+    t.dlg.updatePopup();
+    EXPECT_TRUE(t.dlg.EditAction->isEnabled());
+
+    TfrmGenItemChkList empty;
+    empty.updatePopup();
+    EXPECT_FALSE(empty.PrintAction->isEnabled());
+    EXPECT_FALSE(empty.CheckAllAction->isEnabled());
+    EXPECT_FALSE(empty.UncheckAllAction->isEnabled());
+}
+
+TEST(ItemCheckList, PrintSaveAndCopyTheOutputLines) {
+    Fixture t;
+    QStringList printed;
+    QString title;
+    admin::listOutputServices().printLines = [&](const QStringList& lines, const QFont&, const QString& t) {
+        printed = lines;
+        title = t;
+        return 2;
+    };
+    t.dlg.printList();
+    EXPECT_EQ(printed, t.dlg.outputLines());
+    EXPECT_EQ(title, QStringLiteral("Select Log Columns"));
+    EXPECT_EQ(t.dialogs.messages.last(), QStringLiteral("Select Log Columns: 2 pages printed"));
+    t.dlg.PrintTitlePrefix = QStringLiteral("Corvane 2");
+    t.dlg.printList();
+    EXPECT_EQ(title, QStringLiteral("Corvane 2: Select Log Columns"));
+
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/columns.TXT";
+    QString filter, ext;
+    admin::listOutputServices().saveFileName = [&](QWidget*, const QString&, const QString& f,
+                                                   const QString& e) {
+        filter = f;
+        ext = e;
+        return file;
+    };
+    t.dlg.saveList();
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("X A\r\n  B\r\n  Locked\r\nX LockedOn\r\n"));
+    EXPECT_EQ(ext, QStringLiteral("TXT"));
+    EXPECT_TRUE(filter.contains(QStringLiteral("*.TXT")));
+    // A save that cannot be done says so and leaves nothing behind.
+    admin::listOutputServices().saveFileName = [&](QWidget*, const QString&, const QString&, const QString&) {
+        return dir.path() + "/missing/folder/x.TXT";
+    };
+    t.dlg.saveList();
+    EXPECT_TRUE(t.dialogs.messages.last().startsWith(QStringLiteral("Unable to save the list to ")));
+
+    t.dlg.copyList();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("X A\r\n  B\r\n  Locked\r\nX LockedOn\r\n"));
+}
+
+TEST(ItemCheckList, EditItemTextKeepsTheCheckMark) {
+    Fixture t;
+    t.dlg.ItemEditAllowed = true;
+    t.dlg.List->setCurrentRow(0);
+    t.dialogs.answer = QStringLiteral("Alpha");
+    t.dlg.editItemText();
+    EXPECT_EQ(t.dialogs.asked, QStringList{QStringLiteral("Edit Item Text|Enter new Text|A")});
+    EXPECT_EQ(t.dlg.itemText(0), QStringLiteral("Alpha"));
+    EXPECT_TRUE(t.dlg.itemChecked(0));
+    for (std::optional<QString> answer : {std::optional<QString>(QString()), std::optional<QString>()}) {
+        t.dialogs.answer = answer;
+        t.dlg.editItemText();
+        EXPECT_EQ(t.dlg.itemText(0), QStringLiteral("Alpha"));
+    }
+    t.dlg.ItemEditAllowed = false;
+    t.dialogs.answer = QStringLiteral("Nope");
+    t.dlg.editItemText();
+    EXPECT_EQ(t.dlg.itemText(0), QStringLiteral("Alpha"));
+}
