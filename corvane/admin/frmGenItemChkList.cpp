@@ -1,5 +1,7 @@
 #include "corvane/admin/frmGenItemChkList.h"
 
+#include "corvane/admin/fileFilters.h"
+
 #include "platform/dialogservice.h"
 #include "platform/files.h"
 #include "platform/textcodec.h"
@@ -203,9 +205,9 @@ void TfrmGenItemChkList::saveList() {
     const TListOutputServices& out = listOutputServices();
     if (!out.saveFileName)
         return;
-    const QString name =
-        out.saveFileName(this, platform::programFolder(),
-                         QStringLiteral("Text Files (*.TXT);;All Files (*.*)"), QStringLiteral("TXT"));
+    const QString name = out.saveFileName(
+        this, platform::programFolder(),
+        dialogFilter(QStringLiteral("Text Files (*.TXT)|*.TXT|All Files (*.*)|*.*")), QStringLiteral("TXT"));
     if (name.isEmpty())
         return;
     QSaveFile file(name);
@@ -226,6 +228,28 @@ void TfrmGenItemChkList::copyList() {
     const TListOutputServices& out = listOutputServices();
     if (out.copyToClipboard)
         out.copyToClipboard(outputLines());
+}
+
+bool pvChooseColumns(QWidget* owner, const QString& caption, std::vector<TCheckListItem>& items) {
+    TfrmGenItemChkList dialog(owner);
+    dialog.setWindowTitle(caption);
+    dialog.setTopText(QStringLiteral("Checked items are displayed"));
+    dialog.ItemEditAllowed = true;
+    dialog.PrintTitlePrefix = QStringLiteral("Corvane 2");
+    for (const TCheckListItem& item : items)
+        dialog.addItem(item.caption, item.checked, item.enabled);
+    dialog.pFitListWidth(true);
+    if (owner) {
+        const QRect frame = owner->frameGeometry();
+        dialog.move(frame.center() - QPoint(dialog.width() / 2, dialog.height() / 2));
+    }
+    if (dialog.exec() != platform::mrOk)
+        return false;
+    for (int i = 0; i < dialog.count() && i < int(items.size()); ++i) {
+        items[std::size_t(i)].caption = dialog.itemText(i);
+        items[std::size_t(i)].checked = dialog.itemChecked(i);
+    }
+    return true;
 }
 
 void TfrmGenItemChkList::editItemText() {

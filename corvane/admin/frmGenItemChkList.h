@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -85,5 +86,17 @@ private:
     QWidget* bottom_;
     int scrollRange_ = 0;
 };
+
+// One line of a column chooser: its text, its check and whether the operator may change it.
+struct TCheckListItem {
+    QString caption;
+    bool checked = false;
+    bool enabled = true;
+};
+
+// The log grids' column chooser: the list with the caption, "Checked items are displayed" above
+// it, renaming allowed, "Corvane 2" before the printed title, fitted to its lines and centred over
+// the owner; true on OK with the items' new texts and checks.
+bool pvChooseColumns(QWidget* owner, const QString& caption, std::vector<TCheckListItem>& items);
 
 } // namespace admin

@@ -31,15 +31,17 @@ namespace kubext = formats::kubext;
 namespace {
 
 const QString kSource = QStringLiteral("Kub Header Edit");
-const char* const timeMask = R"(^(0?\d|1\d|2[0-3]):[0-5]\d:[0-5]\d\.\d{3}$)";
-const char* const logLengthMask = R"(^\d?\d?\d?:([0-5]\d|[6][0])$)";
+// The masks as the edits describe them; their blanks only space them out.
+const char* const timeMask = R"((0?\d | 1\d | 2[0-3]) : [0-5]\d : [0-5]\d \.\d{3,3})";
+const char* const logLengthMask = R"(\d?\d?\d?:([0-5]\d|[6][0]))";
 const QString invalidInput = QStringLiteral("Invalid input value.");
 
 // "+6 dB" down to "-10 dB".
 constexpr int trimTop = 6, trimItems = 17;
 
 bool matches(const char* pattern, const QString& text) {
-    return QRegularExpression(QString::fromLatin1(pattern)).match(text).hasMatch();
+    const QString compact = QString::fromLatin1(pattern).remove(QLatin1Char(' '));
+    return QRegularExpression(QRegularExpression::anchoredPattern(compact)).match(text).hasMatch();
 }
 
 // "hh:mm:ss.zzz" as a time of day.
@@ -365,8 +367,8 @@ void TfrmKubRecord::setCommitEnabled(bool enabled) {
 void TfrmKubRecord::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     SaveTypeLabel->setText(QStringLiteral("(as .Kub)"));
-    SaveTypeLabel->setToolTip(
-        QStringLiteral("Edited carts will be saved %1 files").arg(QStringLiteral("as .Kub")));
+    SaveTypeLabel->setToolTip(QStringLiteral("Edited carts will be saved %s files")
+                                  .replace(QStringLiteral("%s"), QStringLiteral("as .Kub")));
 }
 
 void TfrmKubRecord::log(const QString& text) {

@@ -1,5 +1,7 @@
 #include "corvane/admin/frmValidateRiboLog.h"
 
+#include "corvane/admin/fileFilters.h"
+
 #include "common/eventlog/pvAppEventLog.h"
 #include "common/formats/pvRiboGenLog.h"
 #include "common/settings/cartCategories.h"
@@ -446,9 +448,10 @@ void TfrmValidateRiboLog::runValidation() {
     const int elements = std::max(0, int(log.size()) - 1);
     const QString started = platform::DateTimeToStr(platform::fromQDateTime(QDateTime::currentDateTime()));
     memoLines_ << "  Validation started " + started;
-    memoLines_ << "  Log: " + fileName_ << QString();
+    memoLines_ << ("  Log: " + fileName_ + "\r\n").split(QStringLiteral("\r\n"));
     memoLines_ << "  Log Elements: " + QString::number(elements);
-    memoLines_ << "  Inventory Count: " + QString::number(inv.size()) << QString();
+    memoLines_
+        << ("  Inventory Count: " + QString::number(inv.size()) + "\r\n").split(QStringLiteral("\r\n"));
     const int errorsLine = int(memoLines_.size());
     memoLines_ << QStringLiteral("  Validation Errors:");
     StartValue->setText(started);
@@ -503,11 +506,13 @@ void TfrmValidateRiboLog::runValidation() {
         }
     }
 
+    // The memo's texts hold their own line ends.
+    auto addText = [this](const QString& text) { memoLines_ << text.split(QStringLiteral("\r\n")); };
     if (!rows_.empty())
-        memoLines_ << QString() << QStringLiteral("  Log validation has found carts missing or out-of-date. ")
-                   << QStringLiteral("  See validation error list below.");
+        addText(QStringLiteral("\r\n  Log validation has found carts missing or out-of-date. \r\n  See "
+                               "validation error list below."));
     const QString complete = platform::DateTimeToStr(platform::fromQDateTime(QDateTime::currentDateTime()));
-    memoLines_ << QStringLiteral("  ") << "  Validation Complete: " + complete;
+    addText(QStringLiteral("  ") + "\r\n  Validation Complete: " + complete);
     EndValue->setText(complete);
     memoLines_[errorsLine] = "  Validation Errors: " + QString::number(errorCount_);
     ErrorsValue->setText(number(errorCount_));
@@ -690,9 +695,9 @@ void TfrmValidateRiboLog::pSaveReport() {
         return;
     QString proposed = proposedReportName();
     proposed.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
-    const QString name =
-        saveFileName(this, proposed, QStringLiteral("Validation Reports (*.TXT);;All Files (*.*)"),
-                     QStringLiteral("Save Validation Report"), QStringLiteral("TXT"));
+    const QString name = saveFileName(
+        this, proposed, dialogFilter(QStringLiteral("Validation Reports (*.TXT)|*.TXT|All Files (*.*)|*.*")),
+        QStringLiteral("Save Validation Report"), QStringLiteral("TXT"));
     if (name.isEmpty())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -731,7 +736,7 @@ int TfrmValidateRiboLog::printReport(QPrinter& printer) {
         "[ " + viewTitle(view_) + " View - Sorted on " + QString::fromLatin1(fieldCaptions[sortField]) +
         (ReportList->header()->sortIndicatorOrder() == Qt::DescendingOrder ? " (Descending)" : "") + " ]";
     const QString filterLine = "Cart Filter: " + CartFilterCombo->currentText();
-    const QString printed = platform::FormatDateTime(QStringLiteral("mm/dd/yyyy h:nn ampm"),
+    const QString printed = platform::FormatDateTime(QStringLiteral("mm/dd/yyyy h:mm ampm"),
                                                      platform::fromQDateTime(QDateTime::currentDateTime()));
     // Column positions in proportion to the report's character widths.
     const int units = 9 + 6 + 5 + 25 + 7 + 5 + 7 + 11 + 11;

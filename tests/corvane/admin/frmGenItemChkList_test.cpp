@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
@@ -232,4 +233,31 @@ TEST(ItemCheckList, EditItemTextKeepsTheCheckMark) {
     t.dialogs.answer = QStringLiteral("Nope");
     t.dlg.editItemText();
     EXPECT_EQ(t.dlg.itemText(0), QStringLiteral("Alpha"));
+}
+
+TEST(ItemCheckList, ColumnChooserReturnsTheNewTextsAndChecks) {
+    AppFirst app;
+    Dialogs dialogs;
+    QWidget main;
+    std::vector<admin::TCheckListItem> items{
+        {"Time", true, false}, {"Cart", true, true}, {"Title", false, true}};
+    uitest::whenModal([](QDialog* dlg) {
+        auto* list = qobject_cast<TfrmGenItemChkList*>(dlg);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->windowTitle(), QStringLiteral("Select Log Columns"));
+        EXPECT_EQ(list->TopPanel->text(), QStringLiteral("Checked items are displayed"));
+        EXPECT_TRUE(list->ItemEditAllowed);
+        EXPECT_EQ(list->PrintTitlePrefix, QStringLiteral("Corvane 2"));
+        list->checkAll(false);
+        list->List->item(2)->setText(QStringLiteral("Song Title"));
+        list->OKButton->click();
+    });
+    ASSERT_TRUE(admin::pvChooseColumns(&main, QStringLiteral("Select Log Columns"), items));
+    EXPECT_TRUE(items[0].checked); // locked
+    EXPECT_FALSE(items[1].checked);
+    EXPECT_EQ(items[2].caption, QStringLiteral("Song Title"));
+    uitest::whenModal([](QDialog* dlg) { qobject_cast<TfrmGenItemChkList*>(dlg)->CancelButton->click(); });
+    auto before = items;
+    EXPECT_FALSE(admin::pvChooseColumns(&main, QStringLiteral("Select Log Columns"), items));
+    EXPECT_EQ(items[2].caption, before[2].caption);
 }

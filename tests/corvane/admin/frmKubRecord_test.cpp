@@ -434,3 +434,22 @@ TEST(KubRecordDialog, VersionOneFourExtensionFields) {
     EXPECT_EQ(differences(after, expected), std::vector<int>{});
     EXPECT_EQ(after.mid(2048), t.before.mid(2048));
 }
+
+TEST(KubRecordDialog, LogLengthMask) {
+    Fixture t(singleCart(V12, "SPOT", 4000));
+    ASSERT_TRUE(t.ok);
+    struct Case {
+        const char* text;
+        bool taken;
+    };
+    const Case cases[] = {{"3:30", true},  {"123:59", true},   {":60", true},
+                          {"1:61", false}, {"1234:00", false}, {"3:3", false}};
+    for (const Case& c : cases) {
+        t.dialogs.messages.clear();
+        t.dlg.LogLengthEdit->setText(QString::fromLatin1(c.text));
+        emit t.dlg.LogLengthEdit->editingFinished();
+        EXPECT_EQ(t.dialogs.messages.isEmpty(), c.taken) << c.text;
+        EXPECT_EQ(t.dlg.LogLengthEdit->text(), c.taken ? QString::fromLatin1(c.text) : QStringLiteral("3:30"))
+            << c.text;
+    }
+}
