@@ -4,6 +4,7 @@
 #include "corvane/admin/compare/DiffUnit.h"
 #include "corvane/admin/compare/HashUnit.h"
 #include "corvane/admin/compare/Searches.h"
+#include "platform/datetime.h"
 #include "platform/dialogservice.h"
 
 #include <QAction>
@@ -469,6 +470,18 @@ bool TfrmTextCompare::findInView(TCodeEdit* view) {
             return select(line, found.back());
     }
     return false;
+}
+
+void pvShowSpliceComparison(QWidget* owner, const QStringList& originalLines, const QStringList& newLines,
+                            double logDate, const QString& activityTime) {
+    TfrmTextCompare window(owner);
+    window.OriginalLines = originalLines;
+    window.NewLines = newLines;
+    const QString date = platform::FormatDateTime(QStringLiteral("mm/dd/yyyy"), logDate);
+    window.LeftCaption = "   " + date + " - Original Log";
+    window.RightCaption = "   " + date + " - New Log";
+    window.setWindowTitle("Log Splice Comparison - " + activityTime);
+    window.exec();
 }
 
 } // namespace compare

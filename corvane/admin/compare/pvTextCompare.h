@@ -97,4 +97,9 @@ private:
     QString summary_;
 };
 
+// The Log Data page's showing of a stored splice: the log before it on the left, after it on the
+// right, the captions from the log's date and the row's activity time; modal.
+void pvShowSpliceComparison(QWidget* owner, const QStringList& originalLines, const QStringList& newLines,
+                            double logDate, const QString& activityTime);
+
 } // namespace compare

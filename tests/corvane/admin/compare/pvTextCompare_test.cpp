@@ -4,6 +4,7 @@
 #include "corvane/admin/compare/DiffUnit.h"
 
 #include "common/ui/uiTestApp.h"
+#include "platform/datetime.h"
 #include "platform/dialogservice.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QRadioButton>
 #include <QSplitter>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -316,4 +318,33 @@ TEST(TextCompareWindow, ACloseDuringTheComparisonWaitsForItsEnd) {
     // The run came to its end before the window closed.
     EXPECT_TRUE(w.compared());
     EXPECT_EQ(w.summary(), QStringLiteral("  0 lines added, 3000 lines modified, 0 lines deleted.  "));
+}
+
+TEST(TextCompareWindow, ShownForAStoredSplice) {
+    uitest::app();
+    RecordingDialogs dialogs;
+    QStringList changed = baseLog;
+    changed[3] = QStringLiteral("00:04:00 SONG Q");
+    bool seen = false;
+    uitest::whenModal([&](QDialog* dlg) {
+        auto* w = qobject_cast<TfrmTextCompare*>(dlg);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Log Splice Comparison - 12/19/2026 10:15:00 AM"));
+        // The comparison may still be under way: look once it is done.
+        auto* poll = new QTimer(w);
+        QObject::connect(poll, &QTimer::timeout, w, [w, poll, &seen] {
+            if (!w->compared() || w->Engine->running())
+                return;
+            poll->stop();
+            seen = true;
+            EXPECT_EQ(w->LeftCaptionBar->text(), QStringLiteral("   12/19/2026 - Original Log"));
+            EXPECT_EQ(w->RightCaptionBar->text(), QStringLiteral("   12/19/2026 - New Log"));
+            EXPECT_EQ(w->summary(), QStringLiteral("  0 lines added, 1 lines modified, 0 lines deleted.  "));
+            w->reject();
+        });
+        poll->start(5);
+    });
+    compare::pvShowSpliceComparison(nullptr, baseLog, changed, platform::EncodeDate(2026, 12, 19),
+                                    QStringLiteral("12/19/2026 10:15:00 AM"));
+    EXPECT_TRUE(seen);
 }
