@@ -244,7 +244,7 @@ void TfrmAboutDX::PrintInfo() {
         platform::MessageDlg(error, platform::MsgDlgType::mtError, platform::mbOK);
         return;
     }
-    platform::MessageDlg(QStringLiteral("%1 pages printed").arg(pages), platform::MsgDlgType::mtCustom,
+    platform::MessageDlg(QString::asprintf("%d pages printed", pages), platform::MsgDlgType::mtCustom,
                          platform::mbOK);
 }
 

@@ -161,7 +161,7 @@ void TfrmGenItemList::printList() {
         platform::MessageDlg(error, platform::MsgDlgType::mtError, platform::mbOK);
         return;
     }
-    platform::MessageDlg(windowTitle() + QStringLiteral(": %1 page(s) printed").arg(pages),
+    platform::MessageDlg(windowTitle() + QString::asprintf(": %d page(s) printed", pages),
                          platform::MsgDlgType::mtInformation, platform::mbOK);
 }
 

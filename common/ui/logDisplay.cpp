@@ -465,12 +465,12 @@ void TfrmLogDisplay::Export(ExportKind kind) {
     TfrmQGridExportProperties dlg(this);
     dlg.setKind(kind);
     const bool keep = !SettingsFile.isEmpty() && !ExportSection.isEmpty();
-    const QString prefix = exportKeyPrefix(kind);
+    const ExportKeys& keys = exportKeys(kind);
     if (keep) {
         settings::TpvIniFile ini(SettingsFile);
-        dlg.setFileName(ini.ReadString(ExportSection, "Last" + prefix + "File", QString()));
-        dlg.setExportAll(ini.ReadBool(ExportSection, prefix + "SaveAll", true));
-        dlg.setExpandGroups(ini.ReadBool(ExportSection, prefix + "ExpandGroups", false));
+        dlg.setFileName(ini.ReadString(ExportSection, keys.lastFile, QString()));
+        dlg.setExportAll(ini.ReadBool(ExportSection, keys.saveAll, true));
+        dlg.setExpandGroups(ini.ReadBool(ExportSection, keys.expandGroups, false));
     }
     if (dlg.exec() != QDialog::Accepted)
         return;
@@ -530,10 +530,10 @@ bool TfrmLogDisplay::exportDisplayed(ExportKind kind, const QString& fileName, b
             logEvent(exportLogLead(kind) + path + '.');
             if (!SettingsFile.isEmpty() && !ExportSection.isEmpty()) {
                 settings::TpvIniFile ini(SettingsFile);
-                const QString prefix = exportKeyPrefix(kind);
-                ini.WriteString(ExportSection, "Last" + prefix + "File", path);
-                ini.WriteString(ExportSection, prefix + "SaveAll", boolText(all));
-                ini.WriteString(ExportSection, prefix + "ExpandGroups", boolText(expandGroups));
+                const ExportKeys& keys = exportKeys(kind);
+                ini.WriteString(ExportSection, keys.lastFile, path);
+                ini.WriteString(ExportSection, keys.saveAll, boolText(all));
+                ini.WriteString(ExportSection, keys.expandGroups, boolText(expandGroups));
             }
         } else {
             const QString text = QStringLiteral("Unable to export to %1: %2").arg(path, error);

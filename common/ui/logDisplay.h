@@ -63,6 +63,11 @@ public:
     explicit TfrmLogDisplay(QWidget* parent = nullptr);
     ~TfrmLogDisplay() override;
 
+    // The sections the automation setup window passes for its log data page.
+    static constexpr const char* setupSearchSection = "LogSearchMRU";
+    static constexpr const char* setupExportSection = "cvLogGridExport";
+    static constexpr const char* setupFolderSection = "BLF";
+
     // Settings given before showing; an empty one switches its use off.
     QString SettingsFile, SearchSection, ExportSection, FolderSection;
     QString AboutName, AboutVersion, AboutNotice;

@@ -166,9 +166,12 @@ QString exportLogLead(ExportKind kind) {
     return QString::fromLatin1(leads[kind]);
 }
 
-QString exportKeyPrefix(ExportKind kind) {
-    static const char* const prefixes[] = {"HTML", "XML", "Excel", "Text"};
-    return QString::fromLatin1(prefixes[kind]);
+const ExportKeys& exportKeys(ExportKind kind) {
+    static const ExportKeys keys[] = {{"LastHTMLFile", "HTMLSaveAll", "HTMLExpandGroups"},
+                                      {"LastXMLFile", "XMLSaveAll", "XMLExpandGroups"},
+                                      {"LastExcelFile", "ExcelSaveAll", "ExcelExpandGroups"},
+                                      {"LastTextFile", "TextSaveAll", "TextExpandGroups"}};
+    return keys[kind];
 }
 
 } // namespace ui

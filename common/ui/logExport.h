@@ -29,7 +29,13 @@ QByteArray exportTable(ExportKind kind, const ExportTable& table, const QString&
 // The extension, dialog filter and event-log lead of each kind: "HTM", "XML", "XLS", "TXT".
 QString exportExtension(ExportKind kind);
 QString exportFilter(ExportKind kind);
-QString exportLogLead(ExportKind kind);   // "HTML export: "
-QString exportKeyPrefix(ExportKind kind); // "HTML", "XML", "Excel", "Text"
+QString exportLogLead(ExportKind kind); // "HTML export: "
+// The kind's keys in the settings file's export section.
+struct ExportKeys {
+    const char* lastFile;     // "LastHTMLFile"
+    const char* saveAll;      // "HTMLSaveAll"
+    const char* expandGroups; // "HTMLExpandGroups"
+};
+const ExportKeys& exportKeys(ExportKind kind);
 
 } // namespace ui

@@ -100,12 +100,11 @@ bool processorInfoFrom(const EngineSystemTexts& t, QStringList& list) {
     default:
         break;
     }
-    list << QStringLiteral("Processor ID: %1").arg(p.architecture)
-         << QStringLiteral("Numbers of Processors: %1").arg(p.count)
+    list << QString::asprintf("Processor ID: %d", p.architecture)
+         << QString::asprintf("Numbers of Processors: %d", p.count)
          << QStringLiteral("Processor Type: ") + type
-         << QStringLiteral("Level %1  Rev. %2.%3").arg(p.level).arg(p.revision >> 8).arg(p.revision & 0xFF)
-         << QStringLiteral("Processor Speed: ") + QString::number(cpuSpeedFrom(t), 'f', 2) +
-                QStringLiteral(" mHz");
+         << QString::asprintf("Level %d  Rev. %d.%d", p.level, p.revision >> 8, p.revision & 0xFF)
+         << QStringLiteral("Processor Speed: ") + QString::asprintf("%.2f mHz", cpuSpeedFrom(t));
     return true;
 }
 

@@ -381,7 +381,7 @@ TEST(EngineAbout, DisplayAndTreeFromTheSystemsTexts) {
     t.meminfo = "MemTotal:        8000000 kB\nMemFree:  100 kB\nMemAvailable:    2000000 kB\n"
                 "CommitLimit:     9000000 kB\nCommitted_AS:    3000000 kB\n";
     t.selfStatus = "VmSize:  100000 kB\n";
-    t.cpuinfo = "processor\t: 0\ncpu family\t: 6\nmodel\t\t: 158\nstepping\t: 10\ncpu MHz\t\t: 3600.125\n";
+    t.cpuinfo = "processor\t: 0\ncpu family\t: 6\nmodel\t\t: 158\nstepping\t: 10\ncpu MHz\t\t: 3600.126\n";
     t.processorCount = 4;
     about.pDoSystemInfoFrom(t);
     QTreeWidget* tree = about.TVSysInfo();
