@@ -82,9 +82,10 @@ struct TSound {
     }
 };
 
+// Never destroyed: waves that end after the program's statics still ask for it.
 std::unique_ptr<TSound>& currentSound() {
-    static std::unique_ptr<TSound> sound;
-    return sound;
+    static auto* sound = new std::unique_ptr<TSound>();
+    return *sound;
 }
 
 } // namespace

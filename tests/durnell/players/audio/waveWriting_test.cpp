@@ -311,6 +311,20 @@ TEST(WaveWriting, CreatedFileTakesWrittenBlocksAndIsFinishedOnClose) {
     append(want, b);
     EXPECT_EQ(loadWave(path).data, want);
 
+    // Small writes go through the I/O buffer, large ones straight to the file: mixed, in order.
+    TMMWave mixed;
+    mixed.SetIOBufferSize(8192);
+    mixed.CreateFile(dir.file("mixed.wav"), &f);
+    Bytes all;
+    for (std::size_t n : {100u, 70000u, 8192u, 12u, 16384u, 3u * 8192u + 4u, 8u}) {
+        const Bytes part = pattern(n, static_cast<int>(n % 97));
+        EXPECT_EQ(mixed.WriteDataBytes(part.data(), static_cast<std::int32_t>(n)),
+                  static_cast<std::int32_t>(n));
+        append(all, part);
+    }
+    mixed.CloseFile();
+    EXPECT_EQ(loadWave(dir.file("mixed.wav")).data, all);
+
     TMMWave none;
     EXPECT_EQ(none.WriteDataBytes(a.data(), 4), -1);
     EXPECT_EQ(errorOf([&] { none.CreateFile(dir.file("missing/x.wav"), &f); }), "Unable to create wave file");
