@@ -12,6 +12,7 @@
 #include "dbTestSupport.h"
 #include "platform/clock.h"
 #include "platform/dialogservice.h"
+#include "tests/support/peerSkip.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -123,7 +124,7 @@ protected:
     do {                                                                                                     \
         if (!pgReady()) {                                                                                    \
             if (PgServer::instance().missing()) {                                                            \
-                GTEST_SKIP() << PgServer::instance().reason().toStdString();                                 \
+                CV_SKIP_MISSING_PEER(PgServer::instance().reason().toStdString());                           \
             }                                                                                                \
             FAIL() << "no PostgreSQL server for the test";                                                   \
         }                                                                                                    \

@@ -3,6 +3,7 @@
 
 #include "logFixtures.h"
 #include "platform/clock.h"
+#include "tests/support/peerSkip.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -248,7 +249,7 @@ TEST_F(LogFileTest, NewLogArrayHoldsOneClearedElement) {
 
 TEST_F(LogFileTest, RefusesWhenTheDiskLacksRoom) {
     if (geteuid() != 0)
-        GTEST_SKIP() << "needs a private small file system (root)";
+        CV_SKIP_MISSING_PEER("needs a private small file system (root)");
     // A child process mounts a 64 KB file system over the folder in a mount namespace of its own.
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
@@ -270,6 +271,6 @@ TEST_F(LogFileTest, RefusesWhenTheDiskLacksRoom) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 77)
-        GTEST_SKIP() << "no private mount here";
+        CV_SKIP_MISSING_PEER("no private mount here");
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
