@@ -5,8 +5,8 @@
 
 #include "common/database/dbEngine.h"
 #include "common/database/dbSession.h"
-#include "pgServer.h"
 #include "tests/support/peerSkip.h"
+#include "tests/support/pgServer.h"
 
 #include <QString>
 #include <QStringList>
