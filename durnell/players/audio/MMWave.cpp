@@ -59,6 +59,12 @@ std::uint32_t idCode(const std::string& id) {
     return id.size() == 4 ? fourCC(id[0], id[1], id[2], id[3]) : 0;
 }
 
+EMMWaveError infoNotFound(const std::string& id) {
+    std::vector<char> text(id.size() + 32);
+    std::snprintf(text.data(), text.size(), "InfoChunk %s not found", id.c_str());
+    return EMMWaveError(text.data());
+}
+
 // ---- the sound player: one sound at a time, driven from the main thread
 
 // A wave file component that asks for endless looping when the sound loops.
@@ -826,7 +832,7 @@ std::string TMMWave::GetInfoChunk(const std::string& id) const {
     TInfoChunk* info = block_->lpInfo.get();
     const TInfoData* node = RiffFindPIINFO(info, idCode(id));
     if (!node)
-        throw EMMWaveError("InfoChunk " + id + " not found");
+        throw infoNotFound(id);
     return RiffInfoText(info, *node);
 }
 
@@ -838,7 +844,7 @@ void TMMWave::SetInfoChunk(const std::string& id, const std::string& text) {
     TInfoChunk* info = block_->lpInfo.get();
     TInfoData* node = RiffFindPIINFO(info, idCode(id));
     if (!node)
-        throw EMMWaveError("InfoChunk " + id + " not found");
+        throw infoNotFound(id);
     RiffModifyINFO(info, node, RIFF_STATE_CHANGED, text, 0);
 }
 

@@ -7,6 +7,8 @@
 #include "readerFixtures.h"
 #include "waveWritingSupport.h"
 
+#include "tests/support/privateTmpfs.h"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -51,7 +53,7 @@ TEST(WaveDisk, WritingOntoAFullDiskFailsAndLeavesTheTargetWhole) {
     // 3 seconds of 16-bit stereo at 44.1 kHz (529200 bytes) against a disk of 256 KB.
     const std::string source = src.file("in.wav");
     writeFile(source, wavePCM(pattern(44100 * 4 * 3), 2, 44100, 16));
-    const int rc = runOnSmallDisk(dir.path(), "256k", [&] {
+    CV_ON_PRIVATE_TMPFS(QString::fromStdString(dir.path()), "256k", [&] {
         const Bytes old = pattern(5000, 4);
         const std::string target = dir.file("old.wav");
         WAVEFORMATEX mono;
@@ -91,9 +93,6 @@ TEST(WaveDisk, WritingOntoAFullDiskFailsAndLeavesTheTargetWhole) {
         small.SaveToFile(target);
         return ok && loadWave(target).data == pattern(40000);
     });
-    if (rc == 77)
-        GTEST_SKIP() << "needs a private small file system (root)";
-    EXPECT_EQ(rc, 0);
 }
 
 TEST(WaveDisk, AKilledSaveLeavesTheOldFileOrTheNewOne) {

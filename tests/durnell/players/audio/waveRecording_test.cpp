@@ -10,6 +10,8 @@
 #include "waveOutTestSupport.h"
 #include "waveWritingSupport.h"
 
+#include "tests/support/privateTmpfs.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -209,7 +211,7 @@ TEST(WaveRecording, ARecordingStoppedBeforeAnyAudioHoldsFourZeroBytes) {
 
 TEST(WaveRecording, AFullDiskClosesTheRecorderAndFinishesItsFile) {
     TempFolder dir;
-    const int rc = runOnSmallDisk(dir.path(), "192k", [&] {
+    CV_ON_PRIVATE_TMPFS(QString::fromStdString(dir.path()), "192k", [&] {
         NullCard card;
         const std::string path = dir.file("full.wav");
         // 4 seconds of 16-bit stereo (705600 bytes): far more than the disk holds.
@@ -245,9 +247,6 @@ TEST(WaveRecording, AFullDiskClosesTheRecorderAndFinishesItsFile) {
                std::equal(recorded.begin(), recorded.end(), whole.begin()) && got.data.size() > 100000 &&
                NullCard::last() == whole;
     });
-    if (rc == 77)
-        GTEST_SKIP() << "needs a private small file system (root)";
-    EXPECT_EQ(rc, 0);
 }
 
 // ---- a wave as a sound

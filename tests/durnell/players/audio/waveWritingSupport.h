@@ -1,21 +1,14 @@
 #pragma once
-// Helpers of the wave writing tests: a written file read back through the wave file reader,
-// the names in a folder, and a child process that runs on a small private file system.
+// Helpers of the wave writing tests: a written file read back through the wave file reader, and
+// the names in a folder.
 
 #include "durnell/players/audio/waveIO.h"
 
-#include <gtest/gtest.h>
-
 #include <dirent.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,35 +52,6 @@ inline std::vector<std::string> filesIn(const std::string& folder) {
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// Runs body in a child process that has mounted a tmpfs of that size over the folder, in a
-// mount namespace of its own (so nothing else sees it, and it goes with the child). The child
-// exits with 0 when body answers true. Needs root: the test is reported as skipped otherwise.
-// Gives 0 on success, 77 when no private mount could be made, else the child's failure.
-inline int runOnSmallDisk(const std::string& folder, const char* size, const std::function<bool()>& body) {
-    if (::geteuid() != 0)
-        return 77;
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
-        const std::string options = std::string("size=") + size;
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0)
-            ::_exit(77);
-        bool ok = false;
-        try {
-            ok = body();
-        } catch (...) {
-            ok = false;
-        }
-        ::_exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -2;
-    return WEXITSTATUS(status);
 }
 
 } // namespace wavetest

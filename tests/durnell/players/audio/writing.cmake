@@ -4,4 +4,4 @@ cv_test(durnell_wave_writing_tests
     waveWriting_test.cpp
     waveDisk_test.cpp
     waveRecording_test.cpp
-  LIBS durnell_players_audio)
+  LIBS durnell_players_audio Qt6::Core)
