@@ -241,8 +241,9 @@ TEST(WaveRecording, AFullDiskClosesTheRecorderAndFinishesItsFile) {
         const LoadedWave got = loadWave(path);
         const std::vector<std::int16_t> recorded = samplesOf(got.data);
         const std::vector<std::int16_t> whole = signal(44100 * 4, 2);
-        // The file is whole: a prefix of what played, and as long as the disk allowed.
-        return closedWhilePlaying && closes == 1 && !recorder.IsOpened() && got.ok && !recorded.empty() &&
+        // The file is whole: a prefix of what played, and as long as the disk allowed; the
+        // recording stopped while the disk still had room for its finish.
+        return waveDiskHasRoom(dir.path().c_str(), 0, 0) && closedWhilePlaying && closes == 1 && !recorder.IsOpened() && got.ok && !recorded.empty() &&
                recorded.size() < whole.size() &&
                std::equal(recorded.begin(), recorded.end(), whole.begin()) && got.data.size() > 100000 &&
                NullCard::last() == whole;
