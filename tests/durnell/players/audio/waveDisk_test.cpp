@@ -22,32 +22,6 @@ using namespace audio;
 using namespace readertest;
 using namespace wavetest;
 
-namespace {
-
-// A whole file at once (the fixtures' reader goes byte by byte, slow for big files).
-Bytes slurp(const std::string& path) {
-    Bytes b;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        std::fseek(f, 0, SEEK_END);
-        b.resize(static_cast<std::size_t>(std::max<long>(std::ftell(f), 0)));
-        std::fseek(f, 0, SEEK_SET);
-        b.resize(std::fread(b.data(), 1, b.size(), f));
-        std::fclose(f);
-    }
-    return b;
-}
-
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EMMWaveError& e) {
-        return e.what();
-    }
-    return {};
-}
-
-} // namespace
-
 TEST(WaveDisk, WritingOntoAFullDiskFailsAndLeavesTheTargetWhole) {
     TempFolder src, dir;
     // 3 seconds of 16-bit stereo at 44.1 kHz (529200 bytes) against a disk of 256 KB.

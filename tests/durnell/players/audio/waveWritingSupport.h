@@ -1,14 +1,17 @@
 #pragma once
-// Helpers of the wave writing tests: a written file read back through the wave file reader, and
-// the names in a folder.
+// Helpers of the wave writing tests: a written file read back through the wave file reader, the
+// names in a folder, a whole file at once, and the text a call raises.
 
+#include "durnell/players/audio/MMWave.h"
 #include "durnell/players/audio/waveIO.h"
 
 #include <dirent.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,29 @@ inline std::vector<std::string> filesIn(const std::string& folder) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// A whole file at once (the fixtures' reader goes byte by byte, slow for big files).
+inline std::vector<std::uint8_t> slurp(const std::string& path) {
+    std::vector<std::uint8_t> b;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        std::fseek(f, 0, SEEK_END);
+        b.resize(static_cast<std::size_t>(std::max<long>(std::ftell(f), 0)));
+        std::fseek(f, 0, SEEK_SET);
+        b.resize(std::fread(b.data(), 1, b.size(), f));
+        std::fclose(f);
+    }
+    return b;
+}
+
+// The text of the wave error the call raises; empty when it raises none.
+inline std::string errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const audio::EMMWaveError& e) {
+        return e.what();
+    }
+    return {};
 }
 
 } // namespace wavetest

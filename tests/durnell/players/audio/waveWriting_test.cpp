@@ -32,15 +32,6 @@ std::string makeWave(const TempFolder& dir, const std::string& name, std::int64_
     return path;
 }
 
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EMMWaveError& e) {
-        return e.what();
-    }
-    return {};
-}
-
 } // namespace
 
 TEST(WaveWriting, SaveWritesExactlyThePlayableRange) {
