@@ -209,6 +209,24 @@ TEST(WaveRecording, ARecordingStoppedBeforeAnyAudioHoldsFourZeroBytes) {
     recorder.SetInput(nullptr);
 }
 
+TEST(WaveRecording, ARecordingThatCannotBeCreatedRaisesWhenTheChainOpens) {
+    TempFolder dir;
+    audiotest::TestSource source(2, 44100, 1000);
+    TMMWaveFile recorder;
+    recorder.Wave().FileMustExist = false;
+    recorder.Wave().SetFileName(dir.file("no/such/folder/take.wav"));
+    TMMWaveOut out;
+    useNullOutput(out);
+    recorder.SetInput(&source);
+    out.SetInput(&recorder);
+    EXPECT_EQ(errorOf([&] { out.Open(); }), "Unable to create wave file");
+    EXPECT_FALSE(recorder.IsRecording());
+    out.Close();
+    EXPECT_FALSE(out.IsOpen());
+    out.SetInput(nullptr);
+    recorder.SetInput(nullptr);
+}
+
 TEST(WaveRecording, AFullDiskClosesTheRecorderAndFinishesItsFile) {
     TempFolder dir;
     CV_ON_PRIVATE_TMPFS(QString::fromStdString(dir.path()), "192k", [&] {
@@ -243,8 +261,8 @@ TEST(WaveRecording, AFullDiskClosesTheRecorderAndFinishesItsFile) {
         const std::vector<std::int16_t> whole = signal(44100 * 4, 2);
         // The file is whole: a prefix of what played, and as long as the disk allowed; the
         // recording stopped while the disk still had room for its finish.
-        return waveDiskHasRoom(dir.path().c_str(), 0, 0) && closedWhilePlaying && closes == 1 && !recorder.IsOpened() && got.ok && !recorded.empty() &&
-               recorded.size() < whole.size() &&
+        return waveDiskHasRoom(dir.path().c_str(), 0, 0) && closedWhilePlaying && closes == 1 &&
+               !recorder.IsOpened() && got.ok && !recorded.empty() && recorded.size() < whole.size() &&
                std::equal(recorded.begin(), recorded.end(), whole.begin()) && got.data.size() > 100000 &&
                NullCard::last() == whole;
     });
