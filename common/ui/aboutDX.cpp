@@ -4,6 +4,7 @@
 #include "common/ui/pvPrintStrings.h"
 #include "common/ui/pvUtils.h"
 #include "common/ui/textListFile.h"
+#include "common/ui/waitCursor.h"
 #include "platform/clock.h"
 #include "platform/dialogservice.h"
 #include "platform/files.h"
@@ -26,11 +27,6 @@ namespace ui {
 namespace {
 
 const QString stars = QString(70, '*');
-
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 QTreeWidgetItem* addNode(QTreeWidget* tree, const QString& title, const QStringList& lines) {
     auto* node = new QTreeWidgetItem(tree, {title});

@@ -3,6 +3,7 @@
 #include "common/eventlog/pvAppEventLog.h"
 #include "common/ui/pvPrintStrings.h"
 #include "common/ui/textListFile.h"
+#include "common/ui/waitCursor.h"
 #include "platform/dialogservice.h"
 #include "platform/files.h"
 
@@ -27,10 +28,6 @@ namespace {
 constexpr int itemMargin = 15;
 constexpr int windowMargin = 45;
 
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 } // namespace
 
 TfrmGenItemList::TfrmGenItemList(QWidget* owner) : QDialog(owner) {

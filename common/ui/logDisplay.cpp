@@ -5,6 +5,7 @@
 #include "common/ui/logViewSearch.h"
 #include "common/ui/qGridExportProperties.h"
 #include "common/ui/statusDlg.h"
+#include "common/ui/waitCursor.h"
 #include "platform/dialogservice.h"
 #include "platform/files.h"
 
@@ -51,11 +52,6 @@ const LogColumn columns[TRiboLogDataSource::ColumnCount] = {
 
 const QString blfFilter = QStringLiteral("Binary Log File (*.BLF)|*.BLF|All Files (*.*)|*.*");
 constexpr int maxRecent = 15;
-
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 QString boolText(bool b) {
     return b ? QStringLiteral("1") : QStringLiteral("0");

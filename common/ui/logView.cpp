@@ -1,5 +1,6 @@
 #include "common/ui/logView.h"
 
+#include "common/ui/waitCursor.h"
 #include "platform/dialogservice.h"
 #include "platform/textcodec.h"
 
@@ -126,9 +127,11 @@ bool TfrmLogView::readFile(const QString& fileName) {
 }
 
 bool TfrmLogView::LoadFile(const QString& fileName, bool goToEnd) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = readFile(fileName);
-    QApplication::restoreOverrideCursor();
+    bool ok = false;
+    {
+        WaitCursor wait;
+        ok = readFile(fileName);
+    }
     if (!ok)
         return false;
     QTextCursor c = viewer_->textCursor();
@@ -206,9 +209,11 @@ void TfrmLogView::RefreshFromDisk() {
     if (fileName_.isEmpty())
         return;
     const int line = viewer_->textCursor().blockNumber();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = readFile(fileName_);
-    QApplication::restoreOverrideCursor();
+    bool ok = false;
+    {
+        WaitCursor wait;
+        ok = readFile(fileName_);
+    }
     if (!ok)
         return;
     QTextBlock block =

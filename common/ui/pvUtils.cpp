@@ -391,28 +391,27 @@ ProcessorFacts parseCpuInfo(const QByteArray& cpuinfo, const QString& machine, i
     return p;
 }
 
-QStringList processorInfoLines(const ProcessorFacts& p, int mhz) {
-    QString type;
-    switch (p.processorType) {
+QString processorTypeText(int processorType) {
+    switch (processorType) {
     case 386:
-        type = QStringLiteral(" 386");
-        break;
+        return QStringLiteral(" 386");
     case 486:
-        type = QStringLiteral(" 486");
-        break;
+        return QStringLiteral(" 486");
     case 586:
-        type = QStringLiteral(" Pentium");
-        break;
+        return QStringLiteral(" Pentium");
     case 4000:
-        type = QStringLiteral(" MIPS Risc 4000");
-        break;
+        return QStringLiteral(" MIPS Risc 4000");
     case 21064:
-        type = QStringLiteral(" ALPHA");
-        break;
+        return QStringLiteral(" ALPHA");
     default:
-        type = QStringLiteral("Unknown");
-        break;
+        return QString();
     }
+}
+
+QStringList processorInfoLines(const ProcessorFacts& p, int mhz) {
+    QString type = processorTypeText(p.processorType);
+    if (type.isEmpty())
+        type = QStringLiteral("Unknown");
     return {QStringLiteral("Processor ID: %1").arg(p.architecture),
             QStringLiteral("Numbers of Processors: %1").arg(p.count),
             QStringLiteral("Processor Type: ") + type,

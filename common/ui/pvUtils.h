@@ -88,6 +88,8 @@ struct ProcessorFacts {
     int revision = 0; // model in the high byte, stepping in the low byte
 };
 ProcessorFacts parseCpuInfo(const QByteArray& procCpuinfo, const QString& machine, int count);
+// " 386", " 486", " Pentium", " MIPS Risc 4000", " ALPHA" for their types; empty for any other.
+QString processorTypeText(int processorType);
 QStringList processorInfoLines(const ProcessorFacts& p, int mhz);
 // The clock from the system's texts: a kHz figure of cpufreq when given (not empty), else the
 // first "cpu MHz" of /proc/cpuinfo; 1 when neither holds one.

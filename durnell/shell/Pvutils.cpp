@@ -80,26 +80,7 @@ bool processorInfoFrom(const EngineSystemTexts& t, QStringList& list) {
     list.clear();
     const ui::ProcessorFacts p = ui::parseCpuInfo(t.cpuinfo, t.machine, t.processorCount);
     // Only the classic types have a name here; any other (x86-64 too) leaves the text empty.
-    QString type;
-    switch (p.processorType) {
-    case 386:
-        type = QStringLiteral(" 386");
-        break;
-    case 486:
-        type = QStringLiteral(" 486");
-        break;
-    case 586:
-        type = QStringLiteral(" Pentium");
-        break;
-    case 4000:
-        type = QStringLiteral(" MIPS Risc 4000");
-        break;
-    case 21064:
-        type = QStringLiteral(" ALPHA");
-        break;
-    default:
-        break;
-    }
+    const QString type = ui::processorTypeText(p.processorType);
     list << QString::asprintf("Processor ID: %d", p.architecture)
          << QString::asprintf("Numbers of Processors: %d", p.count)
          << QStringLiteral("Processor Type: ") + type

@@ -15,26 +15,7 @@
 #include <gtest/gtest.h>
 
 using namespace ui;
-
-namespace {
-
-// Installs a headless service with the given presets and records every question and answer.
-struct Answers {
-    explicit Answers(std::initializer_list<std::pair<QString, QString>> presets) {
-        for (const auto& [q, a] : presets)
-            service.presets().add(q, a);
-        platform::setDialogService(&service);
-        platform::setDialogObserver([this](const QString& m, const QString& a) { seen << m + "=" + a; });
-    }
-    ~Answers() {
-        platform::setDialogObserver(nullptr);
-        platform::setDialogService(nullptr);
-    }
-    platform::HeadlessDialogService service;
-    QStringList seen;
-};
-
-} // namespace
+using uitest::Answers;
 
 TEST(GenItemList, WidthFollowsTheWidestItem) {
     uitest::app();

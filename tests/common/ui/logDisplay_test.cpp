@@ -27,23 +27,9 @@
 using namespace ui;
 using formats::TRiboLogDataSource;
 using formats::TRiboLogRec;
+using uitest::Answers;
 
 namespace {
-
-struct Answers {
-    explicit Answers(std::initializer_list<std::pair<QString, QString>> presets = {}) {
-        for (const auto& [q, a] : presets)
-            service.presets().add(q, a);
-        platform::setDialogService(&service);
-        platform::setDialogObserver([this](const QString& m, const QString& a) { seen << m + "=" + a; });
-    }
-    ~Answers() {
-        platform::setDialogObserver(nullptr);
-        platform::setDialogService(nullptr);
-    }
-    platform::HeadlessDialogService service;
-    QStringList seen;
-};
 
 TRiboLogRec cartRec(const char* hhmm, const char* cart, const char* desc, const char* relay, bool aired) {
     TRiboLogRec r = fixtures::recordOfLine(

@@ -16,23 +16,9 @@
 #include <gtest/gtest.h>
 
 using namespace ui;
+using uitest::Answers;
 
 namespace {
-
-struct Answers {
-    explicit Answers(std::initializer_list<std::pair<QString, QString>> presets = {}) {
-        for (const auto& [q, a] : presets)
-            service.presets().add(q, a);
-        platform::setDialogService(&service);
-        platform::setDialogObserver([this](const QString& m, const QString& a) { seen << m + "=" + a; });
-    }
-    ~Answers() {
-        platform::setDialogObserver(nullptr);
-        platform::setDialogService(nullptr);
-    }
-    platform::HeadlessDialogService service;
-    QStringList seen;
-};
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);

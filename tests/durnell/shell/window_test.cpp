@@ -2,6 +2,7 @@
 // its stream menus and its stored position.
 
 #include "common/eventlog/pvLogThread.h"
+#include "common/ui/uiTestApp.h"
 #include "durnell/shell/TY2.h"
 #include "durnell/shell/dmSerial.h"
 #include "durnell/shell/engineLog.h"
@@ -21,7 +22,6 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -290,21 +290,6 @@ TEST_F(Window, ASecondStartRaisesTheFirstWindow) {
     EXPECT_NE(platform::fLocalServerName("TY2"), QString());
 }
 
-// Runs the action on the next modal dialog that appears, once.
-void whenModal(std::function<void(QDialog*)> action) {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dlg || !dlg->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action(dlg);
-    });
-    timer->start();
-}
-
 struct AboutSeen {
     QString title, version;
     bool logo = false;
@@ -314,7 +299,7 @@ struct AboutSeen {
 
 AboutSeen openAbout(TY2& window) {
     AboutSeen seen;
-    whenModal([&](QDialog* d) {
+    uitest::whenModal([&](QDialog* d) {
         auto* about = qobject_cast<TfrmAbout*>(d);
         ASSERT_NE(about, nullptr);
         seen.title = about->windowTitle();
