@@ -1,6 +1,7 @@
 #include "common/ui/aboutDX.h"
 
 #include "common/eventlog/pvAppEventLog.h"
+#include "common/ui/monitors.h"
 #include "common/ui/pvPrintStrings.h"
 #include "common/ui/pvUtils.h"
 #include "common/ui/textListFile.h"
@@ -148,6 +149,11 @@ void TfrmAboutDX::fillSystemInfo(const AboutSystemInfo& info) {
                                             QStringLiteral("Depth: ") + info.colorDepth});
     if (info.processor)
         addNode(tree_, QStringLiteral("Processor Information"), *info.processor);
+}
+
+void TfrmAboutDX::showEvent(QShowEvent* event) {
+    centreOverParentWindow(this);
+    QDialog::showEvent(event);
 }
 
 void TfrmAboutDX::SetInfo(const QString& name, const QString& version, const QString& notice) {

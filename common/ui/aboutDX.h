@@ -57,6 +57,9 @@ public:
     QMenu* popupMenu() const { return popup_; }
     QAction* printAction() const { return print_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QLabel* signature_;
     QLabel* version_;

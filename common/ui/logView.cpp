@@ -1,5 +1,6 @@
 #include "common/ui/logView.h"
 
+#include "common/ui/monitors.h"
 #include "common/ui/waitCursor.h"
 #include "platform/dialogservice.h"
 #include "platform/textcodec.h"
@@ -259,11 +260,8 @@ void TfrmLogView::SaveLogFileAs() {
 }
 
 void TfrmLogView::showEvent(QShowEvent* event) {
+    centreOverParentWindow(this);
     QDialog::showEvent(event);
-    if (auto* owner = parentWidget()) {
-        const QRect o = owner->frameGeometry();
-        move(o.x() + (o.width() - width()) / 2, o.y() + (o.height() - height()) / 2);
-    }
 }
 
 void TfrmLogView::resizeEvent(QResizeEvent* event) {

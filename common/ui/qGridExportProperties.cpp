@@ -1,5 +1,6 @@
 #include "common/ui/qGridExportProperties.h"
 
+#include "common/ui/monitors.h"
 #include "platform/dialogservice.h"
 
 #include <QCheckBox>
@@ -95,11 +96,8 @@ void TfrmQGridExportProperties::accept() {
 }
 
 void TfrmQGridExportProperties::showEvent(QShowEvent* event) {
+    centreOverParentWindow(this);
     QDialog::showEvent(event);
-    if (auto* owner = parentWidget()) {
-        const QRect o = owner->frameGeometry();
-        move(o.x() + (o.width() - width()) / 2, o.y() + (o.height() - height()) / 2);
-    }
 }
 
 } // namespace ui
