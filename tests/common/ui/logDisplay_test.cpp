@@ -536,3 +536,43 @@ TEST(LogDisplay, AboutShowsTheCallersTextsLarge) {
     EXPECT_EQ(version, "2.0");
     EXPECT_EQ(size, 26);
 }
+
+TEST(LogDisplay, CustomFilterCommandAndNavigator) {
+    Viewer v;
+    uitest::whenModal([](QDialog* d) {
+        auto* dlg = qobject_cast<TfrmLogFilter*>(d);
+        ASSERT_TRUE(dlg);
+        EXPECT_EQ(dlg->windowTitle(), "Custom Filter");
+        EXPECT_EQ(dlg->conditionCount(), 0);
+        dlg->addCondition({FilterField::AiredOK, FilterOp::Equals, "True"});
+        dlg->accept();
+    });
+    v.form.CustomFilter();
+    EXPECT_EQ(v.form.displayedPanel()->text(), "  Displayed Records: 2");
+    EXPECT_EQ(v.form.totalPanel()->text(), "  Total Records: 7");
+
+    // A cancelled dialog keeps the filter in force.
+    uitest::whenModal([](QDialog* d) {
+        auto* dlg = qobject_cast<TfrmLogFilter*>(d);
+        ASSERT_TRUE(dlg);
+        EXPECT_EQ(dlg->conditionCount(), 1);
+        dlg->clearConditions();
+        dlg->reject();
+    });
+    v.form.CustomFilter();
+    EXPECT_EQ(v.form.displayedPanel()->text(), "  Displayed Records: 2");
+
+    // The navigator moves through the displayed rows only.
+    auto* navigator = v.form.findChild<QToolBar*>("Navigator");
+    ASSERT_NE(navigator, nullptr);
+    const QList<QAction*> moves = navigator->actions();
+    ASSERT_EQ(moves.size(), 4);
+    moves[3]->trigger(); // last
+    EXPECT_EQ(v.form.focusedRow(), 3);
+    moves[1]->trigger(); // prior
+    EXPECT_EQ(v.form.focusedRow(), 0);
+    moves[1]->trigger();
+    EXPECT_EQ(v.form.focusedRow(), 0);
+    moves[2]->trigger(); // next
+    EXPECT_EQ(v.form.focusedRow(), 3);
+}
