@@ -1,6 +1,6 @@
 #include "corvane/admin/frmGenItemChkList.h"
 
-#include "corvane/admin/fileFilters.h"
+#include "common/ui/pvPrintStrings.h"
 
 #include "platform/dialogservice.h"
 #include "platform/files.h"
@@ -8,8 +8,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
-#include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -20,30 +18,6 @@
 #include <QVBoxLayout>
 
 namespace admin {
-
-TListOutputServices& listOutputServices() {
-    static TListOutputServices services = [] {
-        TListOutputServices s;
-        s.printerAvailable = [] { return false; };
-        s.copyToClipboard = [](const QStringList& lines) {
-            QString text;
-            for (const QString& l : lines)
-                text += l + QStringLiteral("\r\n");
-            QApplication::clipboard()->setText(text);
-        };
-        s.saveFileName = [](QWidget* owner, const QString& folder, const QString& filter,
-                            const QString& ext) {
-            QFileDialog dialog(owner, QString(), folder, filter);
-            dialog.setAcceptMode(QFileDialog::AcceptSave);
-            dialog.setDefaultSuffix(ext);
-            return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-                       ? dialog.selectedFiles().first()
-                       : QString();
-        };
-        return s;
-    }();
-    return services;
-}
 
 TfrmGenItemChkList::TfrmGenItemChkList(QWidget* owner) : QDialog(owner) {
     setWindowTitle(QStringLiteral("Item List"));
@@ -169,8 +143,7 @@ QStringList TfrmGenItemChkList::outputLines() const {
 
 void TfrmGenItemChkList::updatePopup() {
     const bool any = List->count() > 0;
-    const TListOutputServices& out = listOutputServices();
-    PrintAction->setEnabled(any && out.printerAvailable && out.printerAvailable());
+    PrintAction->setEnabled(any && ui::fPrinterAvailable());
     CheckAllAction->setEnabled(any);
     UncheckAllAction->setEnabled(any);
     EditSeparator->setVisible(ItemEditAllowed);
@@ -185,13 +158,10 @@ void TfrmGenItemChkList::checkAll(bool checked) {
 }
 
 void TfrmGenItemChkList::printList() {
-    const TListOutputServices& out = listOutputServices();
-    if (!out.printLines)
-        return;
     const QString title =
         PrintTitlePrefix.isEmpty() ? windowTitle() : PrintTitlePrefix + ": " + windowTitle();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int pages = out.printLines(outputLines(), List->font(), title);
+    const int pages = ui::printStringsStandard(outputLines(), List->font(), title);
     QApplication::restoreOverrideCursor();
     platform::MessageRequest r;
     r.message = windowTitle() + QString::asprintf(": %d pages printed", pages);
@@ -202,14 +172,15 @@ void TfrmGenItemChkList::printList() {
 }
 
 void TfrmGenItemChkList::saveList() {
-    const TListOutputServices& out = listOutputServices();
-    if (!out.saveFileName)
+    platform::FileRequest request;
+    request.kind = platform::FileRequestKind::Save;
+    request.filter = QStringLiteral("Text Files (*.TXT)|*.TXT|All Files (*.*)|*.*");
+    request.defaultExtension = QStringLiteral("TXT");
+    request.folder = platform::programFolder();
+    request.owner = this;
+    if (!platform::dialogs().chooseFile(request) || request.fileName.isEmpty())
         return;
-    const QString name = out.saveFileName(
-        this, platform::programFolder(),
-        dialogFilter(QStringLiteral("Text Files (*.TXT)|*.TXT|All Files (*.*)|*.*")), QStringLiteral("TXT"));
-    if (name.isEmpty())
-        return;
+    const QString name = request.fileName;
     QSaveFile file(name);
     QByteArray bytes;
     for (const QString& line : outputLines())
@@ -225,9 +196,7 @@ void TfrmGenItemChkList::saveList() {
 }
 
 void TfrmGenItemChkList::copyList() {
-    const TListOutputServices& out = listOutputServices();
-    if (out.copyToClipboard)
-        out.copyToClipboard(outputLines());
+    ui::pCopyStringsToClipboard(outputLines());
 }
 
 bool pvChooseColumns(QWidget* owner, const QString& caption, std::vector<TCheckListItem>& items) {

@@ -17,21 +17,6 @@ class QPushButton;
 
 namespace admin {
 
-// The printing, clipboard and file-name services the list uses; the program sets the shared
-// ones. Without a printer service no printer counts as installed.
-struct TListOutputServices {
-    std::function<bool()> printerAvailable;
-    // Prints the lines in the font under the title with the standard header, footer, margins and
-    // pitch; returns the pages printed.
-    std::function<int(const QStringList& lines, const QFont& font, const QString& title)> printLines;
-    std::function<void(const QStringList& lines)> copyToClipboard;
-    // The file name chosen in a save dialog (empty when cancelled).
-    std::function<QString(QWidget* owner, const QString& folder, const QString& filter,
-                          const QString& defaultExt)>
-        saveFileName;
-};
-TListOutputServices& listOutputServices();
-
 class TfrmGenItemChkList : public QDialog {
     Q_OBJECT
 public:

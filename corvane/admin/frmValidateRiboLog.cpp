@@ -1,7 +1,5 @@
 #include "corvane/admin/frmValidateRiboLog.h"
 
-#include "corvane/admin/fileFilters.h"
-
 #include "common/eventlog/pvAppEventLog.h"
 #include "common/formats/pvRiboGenLog.h"
 #include "common/settings/cartCategories.h"
@@ -15,7 +13,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -121,16 +118,6 @@ TfrmValidateRiboLog::TfrmValidateRiboLog(QWidget* owner) : QMainWindow(owner, Qt
     setAttribute(Qt::WA_DeleteOnClose);
     resize(760, 560);
 
-    saveFileName = [](QWidget* owner, const QString& proposed, const QString& filter, const QString& title,
-                      const QString& ext) {
-        QFileDialog dialog(owner, title, QString(), filter);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(ext);
-        dialog.selectFile(proposed);
-        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-                   ? dialog.selectedFiles().first()
-                   : QString();
-    };
     choosePrinter = [](QPrinter& printer, QWidget* owner) {
         QPrintDialog dialog(&printer, owner);
         dialog.setWindowTitle(QStringLiteral("Print Validation Report"));
@@ -649,7 +636,10 @@ void TfrmValidateRiboLog::setView(int view) {
 }
 
 QString TfrmValidateRiboLog::proposedReportName() const {
-    return platform::FormatDateTime(QStringLiteral("mmddyy"), logDate_) + station_ + "_Validate." + "TXT";
+    // The station's name may hold a path separator.
+    QString station = station_;
+    station.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
+    return platform::FormatDateTime(QStringLiteral("mmddyy"), logDate_) + station + "_Validate." + "TXT";
 }
 
 QStringList TfrmValidateRiboLog::reportLines() const {
@@ -691,15 +681,16 @@ bool TfrmValidateRiboLog::saveReport(const QString& fileName, QString* error) {
 }
 
 void TfrmValidateRiboLog::pSaveReport() {
-    if (!saveFileName)
+    platform::FileRequest request;
+    request.kind = platform::FileRequestKind::Save;
+    request.title = QStringLiteral("Save Validation Report");
+    request.filter = QStringLiteral("Validation Reports (*.TXT)|*.TXT|All Files (*.*)|*.*");
+    request.defaultExtension = QStringLiteral("TXT");
+    request.fileName = proposedReportName();
+    request.owner = this;
+    if (!platform::dialogs().chooseFile(request) || request.fileName.isEmpty())
         return;
-    QString proposed = proposedReportName();
-    proposed.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
-    const QString name = saveFileName(
-        this, proposed, dialogFilter(QStringLiteral("Validation Reports (*.TXT)|*.TXT|All Files (*.*)|*.*")),
-        QStringLiteral("Save Validation Report"), QStringLiteral("TXT"));
-    if (name.isEmpty())
-        return;
+    const QString name = request.fileName;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
     const bool ok = saveReport(name, &error);

@@ -81,11 +81,7 @@ public:
     const QStringList& statusLines() const { return memoLines_; }
     bool hasCopies() const { return bool(logCopy_); }
 
-    // Services of the program: the save dialog, the print dialog, the program-wide extended
-    // logging flag.
-    std::function<QString(QWidget* owner, const QString& proposed, const QString& filter,
-                          const QString& title, const QString& defaultExt)>
-        saveFileName;
+    // Services of the program: the print dialog, the program-wide extended logging flag.
     std::function<bool(QPrinter& printer, QWidget* owner)> choosePrinter;
     std::function<bool()> extendedLogging;
     std::function<void(bool on)> setExtendedLogging;

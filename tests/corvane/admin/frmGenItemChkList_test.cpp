@@ -1,5 +1,7 @@
 #include "corvane/admin/frmGenItemChkList.h"
 
+#include "common/ui/printTestSupport.h"
+#include "common/ui/pvPrintStrings.h"
 #include "common/ui/uiTestApp.h"
 #include "platform/dialogservice.h"
 
@@ -43,13 +45,6 @@ struct AppFirst {
     AppFirst() { uitest::app(); }
 };
 
-// Keeps the program's list services and puts them back.
-struct Services {
-    Services() : saved(admin::listOutputServices()) {}
-    ~Services() { admin::listOutputServices() = saved; }
-    admin::TListOutputServices saved;
-};
-
 struct Fixture {
     Fixture() {
         dlg.setWindowTitle(QStringLiteral("Select Log Columns"));
@@ -61,7 +56,6 @@ struct Fixture {
     }
     AppFirst app;
     Dialogs dialogs;
-    Services services;
     TfrmGenItemChkList dlg;
 };
 
@@ -148,14 +142,14 @@ TEST(ItemCheckList, FitsTheListToItsWidestLine) {
 
 TEST(ItemCheckList, PopupItemsFollowTheListAndThePrinter) {
     Fixture t;
-    bool printer = false;
-    admin::listOutputServices().printerAvailable = [&] { return printer; };
+    qunsetenv("CORVANE_PRINT_DIR");
+    const bool printer = ui::fPrinterAvailable();
     t.dlg.updatePopup();
-    EXPECT_FALSE(t.dlg.PrintAction->isEnabled());
+    EXPECT_EQ(t.dlg.PrintAction->isEnabled(), printer);
     EXPECT_TRUE(t.dlg.CheckAllAction->isEnabled());
     EXPECT_FALSE(t.dlg.EditAction->isVisible());
     EXPECT_FALSE(t.dlg.EditSeparator->isVisible());
-    printer = true;
+    uitest::PrintFolder folder; // a printer that writes PDF files
     t.dlg.ItemEditAllowed = true;
     t.dlg.updatePopup();
     EXPECT_TRUE(t.dlg.PrintAction->isEnabled());
@@ -174,42 +168,34 @@ TEST(ItemCheckList, PopupItemsFollowTheListAndThePrinter) {
 
 TEST(ItemCheckList, PrintSaveAndCopyTheOutputLines) {
     Fixture t;
-    QStringList printed;
-    QString title;
-    admin::listOutputServices().printLines = [&](const QStringList& lines, const QFont&, const QString& t) {
-        printed = lines;
-        title = t;
-        return 2;
-    };
-    t.dlg.printList();
-    EXPECT_EQ(printed, t.dlg.outputLines());
-    EXPECT_EQ(title, QStringLiteral("Select Log Columns"));
-    EXPECT_EQ(t.dialogs.messages.last(), QStringLiteral("Select Log Columns: 2 pages printed"));
-    t.dlg.PrintTitlePrefix = QStringLiteral("Corvane 2");
-    t.dlg.printList();
-    EXPECT_EQ(title, QStringLiteral("Corvane 2: Select Log Columns"));
+    {
+        uitest::PrintFolder folder;
+        t.dlg.PrintTitlePrefix = QStringLiteral("Corvane 2");
+        t.dlg.printList();
+        EXPECT_EQ(t.dialogs.messages.last(), QStringLiteral("Select Log Columns: 1 pages printed"));
+        const QStringList pdfs = folder.pdfFiles();
+        ASSERT_EQ(pdfs.size(), 1);
+        // The text read back without its blanks (the layout may close up the gap after the X).
+        QString text = uitest::pdfText(pdfs.first());
+        EXPECT_TRUE(text.contains(QStringLiteral("Corvane 2: Select Log Columns"))) << text.toStdString();
+        text.remove(QLatin1Char(' '));
+        for (const char* part : {"XA\nB\nLocked\nXLockedOn", "Page1"})
+            EXPECT_TRUE(text.contains(QString::fromLatin1(part))) << part << "\n" << text.toStdString();
+    }
 
     QTemporaryDir dir;
     const QString file = dir.path() + "/columns.TXT";
-    QString filter, ext;
-    admin::listOutputServices().saveFileName = [&](QWidget*, const QString&, const QString& f,
-                                                   const QString& e) {
-        filter = f;
-        ext = e;
-        return file;
-    };
+    t.dialogs.presets().add(QStringLiteral("Save As"), file);
     t.dlg.saveList();
     QFile saved(file);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), QByteArray("X A\r\n  B\r\n  Locked\r\nX LockedOn\r\n"));
-    EXPECT_EQ(ext, QStringLiteral("TXT"));
-    EXPECT_TRUE(filter.contains(QStringLiteral("*.TXT")));
     // A save that cannot be done says so and leaves nothing behind.
-    admin::listOutputServices().saveFileName = [&](QWidget*, const QString&, const QString&, const QString&) {
-        return dir.path() + "/missing/folder/x.TXT";
-    };
+    Dialogs failing;
+    failing.presets().add(QStringLiteral("Save As"), dir.path() + "/missing/folder/x.TXT");
     t.dlg.saveList();
-    EXPECT_TRUE(t.dialogs.messages.last().startsWith(QStringLiteral("Unable to save the list to ")));
+    ASSERT_FALSE(failing.messages.isEmpty());
+    EXPECT_TRUE(failing.messages.last().startsWith(QStringLiteral("Unable to save the list to ")));
 
     t.dlg.copyList();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("X A\r\n  B\r\n  Locked\r\nX LockedOn\r\n"));

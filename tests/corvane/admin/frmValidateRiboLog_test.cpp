@@ -280,17 +280,9 @@ TEST(LogValidation, SavedReportIsByteExact) {
     Window t;
     t.w->fValidate_Log(dayLog(), inventory(), true);
     const QString file = t.home.dir.path() + "/report.TXT";
-    QString proposed;
-    t.w->saveFileName = [&](QWidget*, const QString& name, const QString& filter, const QString& title,
-                            const QString& ext) {
-        proposed = name;
-        EXPECT_EQ(filter, QStringLiteral("Validation Reports (*.TXT);;All Files (*.*)"));
-        EXPECT_EQ(title, QStringLiteral("Save Validation Report"));
-        EXPECT_EQ(ext, QStringLiteral("TXT"));
-        return file;
-    };
+    EXPECT_EQ(t.w->proposedReportName(), QStringLiteral("121926WXYZ_FM_Validate.TXT"));
+    t.dialogs.presets().add(QStringLiteral("Save Validation Report"), file);
     t.w->pSaveReport();
-    EXPECT_EQ(proposed, QStringLiteral("121926WXYZ_FM_Validate.TXT"));
 
     const QString rule(85, QLatin1Char('-'));
     const QString title = QStringLiteral("Log Validatation Report: Saturday Dec 19, 2026 for WXYZ/FM");
