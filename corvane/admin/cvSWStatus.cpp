@@ -127,12 +127,8 @@ void TfrmSwitcherStatus::pLogStatusMsg(const QString& text) {
 }
 
 void TfrmSwitcherStatus::warn(const QString& text) {
-    platform::MessageRequest r;
-    r.message = text;
-    r.type = platform::MsgDlgType::mtWarning;
-    r.buttons = platform::mbOK;
-    r.owner = this;
-    platform::dialogs().messageDlg(r);
+    platform::TimedMessageDlg(text, platform::MsgDlgType::mtWarning, platform::mbOK, 0, platform::mrNone,
+                              this, 0);
 }
 
 void TfrmSwitcherStatus::pSetLayout(int channels, int rows) {
@@ -222,12 +218,9 @@ void TfrmSwitcherStatus::pRefreshChannelStatus() {
         return;
     }
     if (!answersStatusRequest(Model)) {
-        platform::MessageRequest r;
-        r.message = QStringLiteral("Switcher does not support channel status updates.");
-        r.type = platform::MsgDlgType::mtInformation;
-        r.buttons = platform::mbOK;
-        r.owner = this;
-        platform::dialogs().messageDlg(r);
+        platform::TimedMessageDlg(QStringLiteral("Switcher does not support channel status updates."),
+                                  platform::MsgDlgType::mtInformation, platform::mbOK, 0, platform::mrNone,
+                                  this, 0);
         return;
     }
     pLogStatusMsg(QStringLiteral("Channel Status Refresh: Switcher channel status refreshed by user."));

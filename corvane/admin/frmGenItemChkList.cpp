@@ -1,10 +1,10 @@
 #include "corvane/admin/frmGenItemChkList.h"
 
 #include "common/ui/pvPrintStrings.h"
+#include "common/ui/textListFile.h"
 
 #include "platform/dialogservice.h"
 #include "platform/files.h"
-#include "platform/textcodec.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,7 +12,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -163,12 +162,8 @@ void TfrmGenItemChkList::printList() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const int pages = ui::printStringsStandard(outputLines(), List->font(), title);
     QApplication::restoreOverrideCursor();
-    platform::MessageRequest r;
-    r.message = windowTitle() + QString::asprintf(": %d pages printed", pages);
-    r.type = platform::MsgDlgType::mtCustom;
-    r.buttons = platform::mbOK;
-    r.owner = this;
-    platform::dialogs().messageDlg(r);
+    platform::TimedMessageDlg(windowTitle() + QString::asprintf(": %d pages printed", pages),
+                              platform::MsgDlgType::mtCustom, platform::mbOK, 0, platform::mrNone, this, 0);
 }
 
 void TfrmGenItemChkList::saveList() {
@@ -181,18 +176,11 @@ void TfrmGenItemChkList::saveList() {
     if (!platform::dialogs().chooseFile(request) || request.fileName.isEmpty())
         return;
     const QString name = request.fileName;
-    QSaveFile file(name);
-    QByteArray bytes;
-    for (const QString& line : outputLines())
-        bytes += platform::toStationText(line) + "\r\n";
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        platform::MessageRequest r;
-        r.message = QStringLiteral("Unable to save the list to ") + name + ": " + file.errorString();
-        r.type = platform::MsgDlgType::mtWarning;
-        r.buttons = platform::mbOK;
-        r.owner = this;
-        platform::dialogs().messageDlg(r);
-    }
+    QString error;
+    if (!ui::writeTextListFile(name, outputLines(), &error))
+        platform::TimedMessageDlg(QStringLiteral("Unable to save the list to ") + name + ": " + error,
+                                  platform::MsgDlgType::mtWarning, platform::mbOK, 0, platform::mrNone, this,
+                                  0);
 }
 
 void TfrmGenItemChkList::copyList() {

@@ -377,21 +377,13 @@ void TfrmKubRecord::log(const QString& text) {
 }
 
 void TfrmKubRecord::inform(const QString& text) {
-    platform::MessageRequest r;
-    r.message = text;
-    r.type = platform::MsgDlgType::mtInformation;
-    r.buttons = platform::mbOK;
-    r.owner = this;
-    platform::dialogs().messageDlg(r);
+    platform::TimedMessageDlg(text, platform::MsgDlgType::mtInformation, platform::mbOK, 0, platform::mrNone,
+                              this, 0);
 }
 
 void TfrmKubRecord::warn(const QString& text) {
-    platform::MessageRequest r;
-    r.message = text;
-    r.type = platform::MsgDlgType::mtWarning;
-    r.buttons = platform::mbOK;
-    r.owner = this;
-    platform::dialogs().messageDlg(r);
+    platform::TimedMessageDlg(text, platform::MsgDlgType::mtWarning, platform::mbOK, 0, platform::mrNone,
+                              this, 0);
 }
 
 TfrmKubRecord::TimeEditInfo* TfrmKubRecord::timeInfo(QLineEdit* edit) {
@@ -661,12 +653,8 @@ void TfrmKubRecord::pCommitKubRecord() {
             "The file " + fileName_ + " has a time stamp later than it was when the edit began. " +
             "Original: " + platform::DateTimeToStr(rec_.FileDate) + " Now: " + platform::DateTimeToStr(now);
         log(text);
-        platform::MessageRequest r;
-        r.message = text + "\r\n" + "Commit anyway?";
-        r.type = platform::MsgDlgType::mtConfirmation;
-        r.buttons = platform::mbYesNo;
-        r.owner = this;
-        if (platform::dialogs().messageDlg(r) != platform::mrYes) {
+        if (platform::TimedMessageDlg(text + "\r\n" + "Commit anyway?", platform::MsgDlgType::mtConfirmation,
+                                      platform::mbYesNo, 0, platform::mrNone, this, 0) != platform::mrYes) {
             log(QStringLiteral("User canceled commit operation."));
             return;
         }

@@ -5,8 +5,8 @@
 #include "common/settings/cartCategories.h"
 #include "common/settings/pvIniFile.h"
 #include "common/settings/settingsFiles.h"
+#include "common/ui/textListFile.h"
 #include "platform/dialogservice.h"
-#include "platform/textcodec.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -24,7 +24,6 @@
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -336,12 +335,9 @@ void TfrmValidateRiboLog::setLengthTolerance(int seconds) {
         .WriteInteger(QStringLiteral("General"), QStringLiteral("LengthCheck"), seconds);
     if (!logCopy_ || !invCopy_)
         return;
-    platform::MessageRequest r;
-    r.message = QStringLiteral("Do you want to re-validate?");
-    r.type = platform::MsgDlgType::mtConfirmation;
-    r.buttons = platform::mbYesNo;
-    r.owner = this;
-    if (platform::dialogs().messageDlg(r) == platform::mrYes)
+    if (platform::TimedMessageDlg(QStringLiteral("Do you want to re-validate?"),
+                                  platform::MsgDlgType::mtConfirmation, platform::mbYesNo, 0,
+                                  platform::mrNone, this, 0) == platform::mrYes)
         fValidate_Log(*logCopy_, *invCopy_, false);
 }
 
@@ -668,16 +664,7 @@ QStringList TfrmValidateRiboLog::reportLines() const {
 }
 
 bool TfrmValidateRiboLog::saveReport(const QString& fileName, QString* error) {
-    QByteArray bytes;
-    for (const QString& line : reportLines())
-        bytes += platform::toStationText(line) + "\r\n";
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return ui::writeTextListFile(fileName, reportLines(), error);
 }
 
 void TfrmValidateRiboLog::pSaveReport() {
@@ -698,12 +685,9 @@ void TfrmValidateRiboLog::pSaveReport() {
     if (!ok) {
         log(QStringLiteral("pSaveReport"),
             kName + " Unable to save the validation report to " + name + ": " + error);
-        platform::MessageRequest r;
-        r.message = "Unable to save the validation report to " + name + ":\r\n" + error;
-        r.type = platform::MsgDlgType::mtWarning;
-        r.buttons = platform::mbOK;
-        r.owner = this;
-        platform::dialogs().messageDlg(r);
+        platform::TimedMessageDlg("Unable to save the validation report to " + name + ":\r\n" + error,
+                                  platform::MsgDlgType::mtWarning, platform::mbOK, 0, platform::mrNone, this,
+                                  0);
     }
 }
 
@@ -789,12 +773,8 @@ void pDoLogValidate(QWidget* mainWindow, QPointer<TfrmValidateRiboLog>& window,
                     platform::TDateTime logDate, const formats::TRiboInvArray* inventory,
                     const QString& stationName) {
     auto info = [mainWindow](const QString& text) {
-        platform::MessageRequest r;
-        r.message = text;
-        r.type = platform::MsgDlgType::mtInformation;
-        r.buttons = platform::mbOK;
-        r.owner = mainWindow;
-        platform::dialogs().messageDlg(r);
+        platform::TimedMessageDlg(text, platform::MsgDlgType::mtInformation, platform::mbOK, 0,
+                                  platform::mrNone, mainWindow, 0);
     };
     if (!log || !inventory || inventory->empty()) {
         info(QStringLiteral("You must have both a valid log and valid inventory to validate."));

@@ -24,15 +24,6 @@ const QColor plainGutter(0xD0, 0xD0, 0xD0);
 const QColor silver(0xC0, 0xC0, 0xC0);
 const QColor grey(0x80, 0x80, 0x80);
 
-int digitsOf(int n) {
-    int digits = 1;
-    while (n >= 10) {
-        n /= 10;
-        ++digits;
-    }
-    return digits;
-}
-
 bool isWordChar(QChar c) {
     return c.unicode() > 32;
 }
@@ -55,6 +46,15 @@ QString expandTabs(const QString& text) {
 }
 
 } // namespace
+
+int digitsOf(int n) {
+    int digits = 1;
+    while (n >= 10) {
+        n /= 10;
+        ++digits;
+    }
+    return digits;
+}
 
 // ---- TLines ----
 

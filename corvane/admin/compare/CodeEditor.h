@@ -19,6 +19,9 @@ namespace compare {
 
 class TCodeEdit;
 
+// The number of decimal digits of a line count (1 for 0), for gutter widths.
+int digitsOf(int n);
+
 struct TLineObj {
     std::int32_t length = 0;
     // Character offset of the line's first character in the whole text, each line end counting

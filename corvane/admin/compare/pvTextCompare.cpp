@@ -29,15 +29,6 @@ namespace {
 
 const char* const noMoreDifferences = "There are no more differences.";
 
-int digitsOf(int n) {
-    int digits = 1;
-    while (n >= 10) {
-        n /= 10;
-        ++digits;
-    }
-    return digits;
-}
-
 QLabel* colourPanel(const QString& sign, const QColor& colour, QWidget* parent) {
     auto* panel = new QLabel(sign, parent);
     panel->setFixedWidth(18);
@@ -316,12 +307,8 @@ TCodeEdit* TfrmTextCompare::focusedView() const {
 }
 
 void TfrmTextCompare::information(const QString& text) {
-    platform::MessageRequest request;
-    request.message = text;
-    request.type = platform::MsgDlgType::mtInformation;
-    request.buttons = platform::mbOK;
-    request.owner = this;
-    platform::dialogs().messageDlg(request);
+    platform::TimedMessageDlg(text, platform::MsgDlgType::mtInformation, platform::mbOK, 0, platform::mrNone,
+                              this, 0);
 }
 
 void TfrmTextCompare::NextDiff() {

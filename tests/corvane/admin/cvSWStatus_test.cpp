@@ -1,6 +1,7 @@
 #include "corvane/admin/cvSWStatus.h"
 
 #include "common/ui/uiTestApp.h"
+#include "corvane/admin/adminTestDialogs.h"
 #include "platform/dialogservice.h"
 
 #include <QAction>
@@ -13,21 +14,6 @@
 using admin::TfrmSwitcherStatus;
 
 namespace {
-
-class Dialogs : public platform::HeadlessDialogService {
-public:
-    Dialogs() { platform::setDialogService(this); }
-    ~Dialogs() override { platform::setDialogService(nullptr); }
-    int messageDlg(const platform::MessageRequest& r) override {
-        messages << r.message;
-        return platform::mrOk;
-    }
-    QStringList messages;
-};
-
-struct AppFirst {
-    AppFirst() { uitest::app(); }
-};
 
 struct Fixture {
     explicit Fixture(int model, bool link = true) {
@@ -44,8 +30,8 @@ struct Fixture {
         w.pSetLayout(16, 4);
         w.ToggleAction->setChecked(true);
     }
-    AppFirst app;
-    Dialogs dialogs;
+    admintest::AppFirst app;
+    admintest::Dialogs dialogs;
     TfrmSwitcherStatus w;
     QStringList sent, log;
 };
@@ -61,7 +47,7 @@ std::vector<int> litLeds(const TfrmSwitcherStatus& w, int row) {
 } // namespace
 
 TEST(SwitcherStatus, LayoutShowsTheSwitchersChannelsAndRows) {
-    AppFirst app;
+    admintest::AppFirst app;
     TfrmSwitcherStatus w;
     w.show();
     w.pSetLayout(8, 2);

@@ -3,6 +3,7 @@
 #include "common/ui/printTestSupport.h"
 #include "common/ui/pvPrintStrings.h"
 #include "common/ui/uiTestApp.h"
+#include "corvane/admin/adminTestDialogs.h"
 #include "platform/dialogservice.h"
 
 #include <QAction>
@@ -22,29 +23,6 @@ using admin::TfrmGenItemChkList;
 
 namespace {
 
-class Dialogs : public platform::HeadlessDialogService {
-public:
-    Dialogs() { platform::setDialogService(this); }
-    ~Dialogs() override { platform::setDialogService(nullptr); }
-    int messageDlg(const platform::MessageRequest& r) override {
-        messages << r.message;
-        return platform::mrOk;
-    }
-    bool inputQuery(platform::InputRequest& r) override {
-        asked << r.caption + "|" + r.prompt + "|" + r.value;
-        if (!answer)
-            return false;
-        r.value = *answer;
-        return true;
-    }
-    QStringList messages, asked;
-    std::optional<QString> answer;
-};
-
-struct AppFirst {
-    AppFirst() { uitest::app(); }
-};
-
 struct Fixture {
     Fixture() {
         dlg.setWindowTitle(QStringLiteral("Select Log Columns"));
@@ -54,8 +32,8 @@ struct Fixture {
         dlg.addItem(QStringLiteral("Locked"), false, false);
         dlg.addItem(QStringLiteral("LockedOn"), true, false);
     }
-    AppFirst app;
-    Dialogs dialogs;
+    admintest::AppFirst app;
+    admintest::Dialogs dialogs;
     TfrmGenItemChkList dlg;
 };
 
@@ -93,7 +71,7 @@ TEST(ItemCheckList, ButtonsEndTheDialogWithTheirResult) {
 }
 
 TEST(ItemCheckList, FitsTheListToItsWidestLine) {
-    AppFirst app;
+    admintest::AppFirst app;
     const int screenWidth = QApplication::primaryScreen()->geometry().width();
     struct Case {
         const char* name;
@@ -107,7 +85,7 @@ TEST(ItemCheckList, FitsTheListToItsWidestLine) {
         {"wider than the screen", 600, true},
     };
     for (const Case& c : cases) {
-        Dialogs dialogs;
+        admintest::Dialogs dialogs;
         TfrmGenItemChkList dlg;
         dlg.resize(200, 300);
         dlg.addItem(QStringLiteral("short"), false);
@@ -191,7 +169,7 @@ TEST(ItemCheckList, PrintSaveAndCopyTheOutputLines) {
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), QByteArray("X A\r\n  B\r\n  Locked\r\nX LockedOn\r\n"));
     // A save that cannot be done says so and leaves nothing behind.
-    Dialogs failing;
+    admintest::Dialogs failing;
     failing.presets().add(QStringLiteral("Save As"), dir.path() + "/missing/folder/x.TXT");
     t.dlg.saveList();
     ASSERT_FALSE(failing.messages.isEmpty());
@@ -222,8 +200,8 @@ TEST(ItemCheckList, EditItemTextKeepsTheCheckMark) {
 }
 
 TEST(ItemCheckList, ColumnChooserReturnsTheNewTextsAndChecks) {
-    AppFirst app;
-    Dialogs dialogs;
+    admintest::AppFirst app;
+    admintest::Dialogs dialogs;
     QWidget main;
     std::vector<admin::TCheckListItem> items{
         {"Time", true, false}, {"Cart", true, true}, {"Title", false, true}};

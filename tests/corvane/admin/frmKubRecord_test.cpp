@@ -2,6 +2,7 @@
 
 #include "common/formats/kubFixture.h"
 #include "common/ui/uiTestApp.h"
+#include "corvane/admin/adminTestDialogs.h"
 #include "platform/dialogservice.h"
 
 #include <QComboBox>
@@ -23,25 +24,6 @@ using admin::TfrmKubRecord;
 using namespace kubtest;
 
 namespace {
-
-// Answers questions as told and keeps every message.
-class Dialogs : public platform::HeadlessDialogService {
-public:
-    Dialogs() { platform::setDialogService(this); }
-    ~Dialogs() override { platform::setDialogService(nullptr); }
-    int messageDlg(const platform::MessageRequest& r) override {
-        messages << r.message;
-        if (r.buttons & platform::mbYes)
-            return answerYes ? platform::mrYes : platform::mrNo;
-        return platform::mrOk;
-    }
-    QStringList messages;
-    bool answerYes = false;
-};
-
-struct AppFirst {
-    AppFirst() { uitest::app(); }
-};
 
 constexpr int kAudioBytes = 4096;
 
@@ -87,8 +69,8 @@ struct Fixture {
         return false;
     }
 
-    AppFirst app;
-    Dialogs dialogs;
+    admintest::AppFirst app;
+    admintest::Dialogs dialogs;
     QTemporaryDir dir;
     QString path;
     QByteArray before;
@@ -134,7 +116,7 @@ TEST(KubRecordDialog, ShowsTheHeaderOfASingleCart) {
 }
 
 TEST(KubRecordDialog, UnreadableFileIsRefused) {
-    AppFirst app;
+    admintest::AppFirst app;
     QTemporaryDir dir;
     TfrmKubRecord dlg;
     EXPECT_FALSE(dlg.fLoadKubRecord(dir.path() + "/MISSING.Kub", true));

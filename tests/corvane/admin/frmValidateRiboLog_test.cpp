@@ -4,6 +4,7 @@
 #include "common/settings/cartCategories.h"
 #include "common/settings/pvIniFile.h"
 #include "common/ui/uiTestApp.h"
+#include "corvane/admin/adminTestDialogs.h"
 #include "platform/dialogservice.h"
 
 #include <QAction>
@@ -25,20 +26,6 @@ using formats::TRiboInvRec;
 using formats::TRiboLogRec;
 
 namespace {
-
-class Dialogs : public platform::HeadlessDialogService {
-public:
-    Dialogs() { platform::setDialogService(this); }
-    ~Dialogs() override { platform::setDialogService(nullptr); }
-    int messageDlg(const platform::MessageRequest& r) override {
-        messages << r.message;
-        if (r.buttons & platform::mbYes)
-            return answerYes ? platform::mrYes : platform::mrNo;
-        return platform::mrOk;
-    }
-    QStringList messages;
-    bool answerYes = true;
-};
 
 // The program's folder (and so its settings file) in a temporary folder.
 struct Home {
@@ -121,7 +108,7 @@ struct Window {
     }
     ~Window() { delete w; }
     Home home;
-    Dialogs dialogs;
+    admintest::Dialogs dialogs;
     TfrmValidateRiboLog* w;
 };
 
@@ -344,7 +331,7 @@ TEST(LogValidation, PrintedReportReadsBackFromPdf) {
 
 TEST(LogValidation, OpeningFromTheMainWindow) {
     Home home;
-    Dialogs dialogs;
+    admintest::Dialogs dialogs;
     QWidget main;
     QPointer<TfrmValidateRiboLog> window;
     const auto log = dayLog();

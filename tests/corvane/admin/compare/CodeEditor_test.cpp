@@ -1,6 +1,7 @@
 #include "corvane/admin/compare/CodeEditor.h"
 
 #include "common/ui/uiTestApp.h"
+#include "corvane/admin/adminTestDialogs.h"
 
 #include <QClipboard>
 #include <QPainter>
@@ -14,10 +15,6 @@
 using compare::TCodeEdit;
 
 namespace {
-
-struct AppFirst {
-    AppFirst() { uitest::app(); }
-};
 
 struct View {
     View() {
@@ -36,7 +33,7 @@ struct View {
         return QPoint(edit.GutterWidth() + 4 + visualColumn * edit.charWidth() + 1,
                       4 + (line - edit.TopLine()) * edit.lineHeight() + edit.lineHeight() / 2);
     }
-    AppFirst app;
+    admintest::AppFirst app;
     TCodeEdit edit;
 };
 

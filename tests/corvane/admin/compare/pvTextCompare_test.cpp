@@ -4,6 +4,7 @@
 #include "corvane/admin/compare/DiffUnit.h"
 
 #include "common/ui/uiTestApp.h"
+#include "corvane/admin/adminTestDialogs.h"
 #include "platform/datetime.h"
 #include "platform/dialogservice.h"
 
@@ -28,18 +29,6 @@ using compare::TfrmTextCompare;
 
 namespace {
 
-// Answers every message with OK and keeps its text.
-class RecordingDialogs : public platform::HeadlessDialogService {
-public:
-    RecordingDialogs() { platform::setDialogService(this); }
-    ~RecordingDialogs() override { platform::setDialogService(nullptr); }
-    int messageDlg(const platform::MessageRequest& request) override {
-        messages << request.message;
-        return platform::mrOk;
-    }
-    QStringList messages;
-};
-
 QStringList logLines(std::initializer_list<const char*> lines) {
     QStringList out;
     for (const char* l : lines)
@@ -63,10 +52,6 @@ std::vector<Row> rows(const TCodeEdit* view) {
     return out;
 }
 
-struct AppFirst {
-    AppFirst() { uitest::app(); }
-};
-
 struct Window {
     Window(const QStringList& original, const QStringList& changed) {
         w.OriginalLines = original;
@@ -80,8 +65,8 @@ struct Window {
             QTest::qWait(5);
     }
     QColor plain() const { return w.LeftView->Color(); }
-    AppFirst app;
-    RecordingDialogs dialogs;
+    admintest::AppFirst app;
+    admintest::Dialogs dialogs;
     TfrmTextCompare w;
 };
 
@@ -297,7 +282,7 @@ TEST(TextCompareWindow, AnEmptySideLeavesBothViewsEmpty) {
 
 TEST(TextCompareWindow, ACloseDuringTheComparisonWaitsForItsEnd) {
     uitest::app();
-    RecordingDialogs dialogs;
+    admintest::Dialogs dialogs;
     std::mt19937 rng(3);
     TfrmTextCompare w;
     for (int i = 0; i < 3000; ++i) {
@@ -322,7 +307,7 @@ TEST(TextCompareWindow, ACloseDuringTheComparisonWaitsForItsEnd) {
 
 TEST(TextCompareWindow, ShownForAStoredSplice) {
     uitest::app();
-    RecordingDialogs dialogs;
+    admintest::Dialogs dialogs;
     QStringList changed = baseLog;
     changed[3] = QStringLiteral("00:04:00 SONG Q");
     bool seen = false;
