@@ -435,3 +435,15 @@ TEST(KubRecordDialog, LogLengthMask) {
             << c.text;
     }
 }
+
+TEST(KubRecordDialog, DistributionPopupChecksAndClearsEveryNode) {
+    Fixture t(singleCart(V12, "SPOT", 4000));
+    ASSERT_TRUE(t.ok);
+    t.dlg.checkAllNodes(true);
+    t.commit();
+    EXPECT_EQ(formats::getLE(reinterpret_cast<const std::uint8_t*>(t.now().constData()) + 124, 2), 0xFFFFu);
+    t.dlg.checkAllNodes(false);
+    t.commit();
+    EXPECT_EQ(formats::getLE(reinterpret_cast<const std::uint8_t*>(t.now().constData()) + 124, 2), 0u);
+    EXPECT_EQ(std::uint8_t(t.now()[130]), 2);
+}
