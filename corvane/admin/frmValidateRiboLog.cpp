@@ -236,13 +236,15 @@ TfrmValidateRiboLog::TfrmValidateRiboLog(QWidget* owner) : QMainWindow(owner, Qt
     checkToleranceItems();
     pLoadMaskCombo();
     connect(CartFilterCombo, &QComboBox::activated, this, [this](int index) { selectCartFilter(index); });
+    view_ = rvDefault;
+    fillList();
+    // Each view's field widths; a width not kept yet is the list's present one.
     for (int v = 0; v < ValidateViewCount; ++v) {
         const QString section = QStringLiteral("ValidateColumns.") + viewName(v);
         for (int f = 0; f < 9; ++f)
-            widths_[std::size_t(v)] << ini.ReadInteger(section, QString::number(f), 80);
+            widths_[std::size_t(v)] << ini.ReadInteger(section, QString::number(f),
+                                                       ReportList->columnWidth(f));
     }
-    view_ = rvDefault;
-    fillList();
     applyViewWidths();
     connect(ViewCombo, &QComboBox::currentIndexChanged, this, [this](int v) { setView(v); });
     if (owner) {

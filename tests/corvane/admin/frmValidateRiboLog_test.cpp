@@ -8,6 +8,7 @@
 #include "platform/dialogservice.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPrinter>
@@ -374,4 +375,25 @@ TEST(LogValidation, OpeningFromTheMainWindow) {
     settings::TpvIniFile ini(home.dir.path() + "/Corvane.ini");
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("ValidateRiboLog"), QStringLiteral("Width"), 0), 640);
     EXPECT_TRUE(ini.SectionExists(QStringLiteral("ValidateColumns.rvGroupByCart")));
+}
+
+TEST(LogValidation, EachViewKeepsItsFieldWidths) {
+    Window t;
+    settings::TpvIniFile ini(t.home.dir.path() + "/Corvane.ini");
+    ini.WriteInteger(QStringLiteral("ValidateColumns.rvDateOnly"), QStringLiteral("0"), 123);
+    ini.WriteInteger(QStringLiteral("ValidateRiboLog"), QStringLiteral("Width"), 700);
+    auto* w = new TfrmValidateRiboLog;
+    w->show();
+    EXPECT_EQ(w->width(), 700);
+    const int defaultWidth = w->ReportList->columnWidth(0);
+    w->setView(admin::rvDateOnly);
+    EXPECT_EQ(w->ReportList->columnWidth(0), 123);
+    w->ReportList->setColumnWidth(1, 77);
+    w->setView(admin::rvDefault);
+    EXPECT_EQ(w->ReportList->columnWidth(0), defaultWidth);
+    w->close(); // frees itself and keeps the widths
+    QApplication::processEvents();
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("ValidateColumns.rvDateOnly"), QStringLiteral("1"), 0), 77);
+    t.w->resetDisplayDefaults();
+    EXPECT_FALSE(ini.SectionExists(QStringLiteral("ValidateColumns.rvDateOnly")));
 }
