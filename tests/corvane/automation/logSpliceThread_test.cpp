@@ -8,8 +8,8 @@
 #include "corvane/automation/cvLogSpliceThread.h"
 #include "platform/clock.h"
 
-#include "common/database/dbTestSupport.h"
-#include "common/formats/logFixtures.h"
+#include "tests/common/database/dbTestSupport.h"
+#include "tests/common/formats/logFixtures.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
