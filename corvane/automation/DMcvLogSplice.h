@@ -2,6 +2,7 @@
 // TDMcvLogSplice: the log splice thread's data module. Its own session on the station's database
 // (a session belongs to the thread that opens it) and the LogData table in the order of its
 // IdxLogDate index (LogDate, DataType), stamped on posting as every table of the station is.
+// The database of the alias (nxDatabaseCV) is the session's own alias name and path here.
 // Destroying the module closes the table and the session.
 
 #include "common/database/dbSession.h"

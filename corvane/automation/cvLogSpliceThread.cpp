@@ -28,6 +28,12 @@ const QString kDateFormat = QStringLiteral("mm/dd/yyyy");
 const QString kTimeStamp = QStringLiteral("hh:nn:ss.zzz");
 const QString kNoDirective =
     QStringLiteral("Unable to find a directive on the base log to set as splice point.");
+// clang-format off
+const QString kCompressFailed01 = QStringLiteral("Unable to compress data - SL01");
+const QString kCompressFailed02 = QStringLiteral("Unable to compress data - SL02");
+const QString kNoSpliceTable = QStringLiteral("PerformSplice: Unable to save copies of the original logs. DataModule not assigned or nxTblLogData not active.");
+const QString kNoSnapshotTable = QStringLiteral("LoadLogSnapShot: Log snapshot failed. The database module is not assigned or nxTblLogData table is not active.");
+// clang-format on
 const QString kNoTimes = QStringLiteral("Unable to find any log times on the new log beyond ");
 
 TDateTime wholeDay(TDateTime dt) {
@@ -331,7 +337,7 @@ void TcvLogSpliceThread::Execute() {
 
 // ---- the work
 
-QByteArray TcvLogSpliceThread::compressedText(const TRiboLogArray& log, const char* code) {
+QByteArray TcvLogSpliceThread::compressedText(const TRiboLogArray& log, const QString& failure) {
     QStringList lines;
     genLog_.fLogToStrings(log, lines);
     QByteArray text;
@@ -344,7 +350,7 @@ QByteArray TcvLogSpliceThread::compressedText(const TRiboLogArray& log, const ch
     destination.open(QIODevice::WriteOnly);
     if (!formats::UclCompressBlocks(&source, &destination, CompressionLevel, CompressionBlockSize)) {
         // A cut stream would not read back: the field stays empty instead.
-        SpliceLogLine(QStringLiteral("Unable to compress data - ") + code);
+        SpliceLogLine(failure);
         return QByteArray();
     }
     return packed;
@@ -353,14 +359,12 @@ QByteArray TcvLogSpliceThread::compressedText(const TRiboLogArray& log, const ch
 void TcvLogSpliceThread::saveSpliceRow(TDMcvLogSplice* dm, const TRiboLogArray& before,
                                        const TRiboLogArray& after, TDateTime logDate) {
     if (!dm || !dm->Active()) {
-        SpliceLogLine(
-            QStringLiteral("PerformSplice: Unable to save copies of the original logs. DataModule not "
-                           "assigned or nxTblLogData not active."));
+        SpliceLogLine(kNoSpliceTable);
         return;
     }
     verbose("Starting save of original logs: " + platform::FormatDateTime(kTimeStamp, platform::Now()));
-    const QByteArray data01 = compressedText(before, "SL01");
-    const QByteArray data02 = compressedText(after, "SL02");
+    const QByteArray data01 = compressedText(before, kCompressFailed01);
+    const QByteArray data02 = compressedText(after, kCompressFailed02);
     database::TDbTable& t = dm->nxTblLogData;
     bool stored = t.Insert();
     if (stored) {
@@ -563,9 +567,7 @@ bool TcvLogSpliceThread::LoadLogSnapShot(const QString& sourceLogFile, TRiboLogA
             dm.reset();
     }
     if (!dm) {
-        SpliceLogLine(
-            QStringLiteral("LoadLogSnapShot: Log snapshot failed. The database module is not assigned "
-                           "or nxTblLogData table is not active."));
+        SpliceLogLine(kNoSnapshotTable);
         return false;
     }
     database::TDbTable& t = dm->nxTblLogData;

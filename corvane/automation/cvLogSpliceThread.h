@@ -149,7 +149,7 @@ private:
     // Stores both versions of a splice as a type 0 row.
     void saveSpliceRow(TDMcvLogSplice* dm, const formats::TRiboLogArray& before,
                        const formats::TRiboLogArray& after, platform::TDateTime logDate);
-    QByteArray compressedText(const formats::TRiboLogArray& log, const char* code);
+    QByteArray compressedText(const formats::TRiboLogArray& log, const QString& failure);
     // The wait of one turn: until a request, the termination or the next maintenance is due.
     void waitForWork();
     bool maintenanceDue() const;

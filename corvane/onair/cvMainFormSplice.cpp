@@ -113,6 +113,7 @@ void TfrmCVMainForm::OnWM_CV_LSDATA(std::unique_ptr<platform::MessageRecord> rec
             logs_->pUpdateLoadDirectiveLengths(TLogDay::Today);
             if (fUpdateDirectiveInfo())
                 pUpdateEventThreadDirectiveTime();
+            // pMusicLookup over today's log, through the logs' hook.
             logLine(QStringLiteral("Starting music database lookup. [OnWM_CV_LSDATA]"), eventlog::llDebug);
             if (logs_->hooks().musicLookup)
                 logs_->hooks().musicLookup(log, 0);
@@ -131,6 +132,7 @@ void TfrmCVMainForm::OnWM_CV_LSDATA(std::unique_ptr<platform::MessageRecord> rec
                     QString::number(track.L1NextRecID) + ". [OnWM_CV_LSDATA]");
             track.L1NextRecID = m + 1;
         }
+        // LogInfoLabel.
         logs_->setLogLabel(TLogDay::Today,
                            "Current Log: " + platform::FormatDateTime(kLabelDate, track.L1LogDate) + " for " +
                                session_->StationName);
