@@ -101,7 +101,10 @@ void BM_Splice(benchmark::State& state) {
     for (auto _ : state) {
         s.thread.RequestSplice(s.playing, logFile(), 1500, platform::Now());
         s.thread.Pass();
-        s.thread.TakeSplicedLog(spliced);
+        if (!s.thread.TakeSplicedLog(spliced) || spliced.size() < 2) {
+            state.SkipWithError("the splice did not produce a log");
+            break;
+        }
         benchmark::DoNotOptimize(spliced.data());
     }
 }
@@ -111,7 +114,10 @@ void BM_LoadLogFile(benchmark::State& state) {
     TpvRiboGenLog genLog;
     TRiboLogArray log;
     for (auto _ : state) {
-        genLog.fLoadLog(logFile(), log, 100);
+        if (!genLog.fLoadLog(logFile(), log, 100) || log.size() != std::size_t(kLogLines)) {
+            state.SkipWithError("the log did not load");
+            break;
+        }
         benchmark::DoNotOptimize(log.data());
     }
 }
