@@ -2,11 +2,11 @@
 // thread (Open, Pass, Close), except where the thread itself is the point.
 #include "common/database/dbSchema.h"
 #include "common/eventlog/pvLogThread.h"
-#include "common/formats/DIUclStreams.h"
 #include "common/formats/byteFields.h"
 #include "corvane/automation/DMcvLogSplice.h"
 #include "corvane/automation/cvLogSpliceThread.h"
 #include "platform/clock.h"
+#include "tests/common/formats/uclFixtures.h"
 
 #include "tests/common/database/dbTestSupport.h"
 #include "tests/common/formats/logFixtures.h"
@@ -93,14 +93,6 @@ QByteArray textOf(const TRiboLogArray& log) {
     for (const QString& l : lines)
         b += l.toLatin1() + "\r\n";
     return b;
-}
-
-QByteArray decompress(const QByteArray& blob) {
-    QBuffer source;
-    source.setData(blob);
-    source.open(QIODevice::ReadOnly);
-    formats::TUclDeCompressionStream s(16384, &source);
-    return s.readAll();
 }
 
 // The playing log: two hours of carts and directives.
@@ -298,11 +290,11 @@ TEST_P(LogSpliceThreadTest, SpliceFromTheMatchingDirectiveKeepsWhatPrecedesIt) {
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].type, 0);
     EXPECT_EQ(stored[0].day, platform::toQDateTime(logDate).date());
-    EXPECT_EQ(decompress(stored[0].data01), textOf(before));
+    EXPECT_EQ(fixtures::uclDecompressed(stored[0].data01), textOf(before));
     TRiboLogArray fresh;
     ASSERT_TRUE(formats::TpvRiboGenLog().fLoadLog(file, fresh, 0));
-    EXPECT_EQ(decompress(stored[0].data02), textOf(fresh));
-    EXPECT_EQ(decompress(stored[0].data02).size(), kNewFile.size() * 69);
+    EXPECT_EQ(fixtures::uclDecompressed(stored[0].data02), textOf(fresh));
+    EXPECT_EQ(fixtures::uclDecompressed(stored[0].data02).size(), kNewFile.size() * 69);
 }
 
 TEST_P(LogSpliceThreadTest, SpliceWritesItsStepsInOrder) {
@@ -453,7 +445,7 @@ TEST_P(LogSpliceThreadTest, SnapshotAndSpliceRequestedTogetherAreBothStoredRight
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[0].type, 0);
     EXPECT_EQ(stored[0].day, platform::toQDateTime(logDate).date());
-    EXPECT_EQ(decompress(stored[0].data01), textOf(forSplice));
+    EXPECT_EQ(fixtures::uclDecompressed(stored[0].data01), textOf(forSplice));
     EXPECT_EQ(stored[1].type, 1);
     EXPECT_EQ(stored[1].day, platform::toQDateTime(logDate - 1).date());
     TRiboLogArray restored;

@@ -4,10 +4,10 @@
 // compressed; each aired cart leaves the snapshot of the log; and after a restart the snapshot
 // comes back, with a newer file spliced into it.
 
-#include "common/formats/DIUclStreams.h"
 #include "common/formats/RiboLogRec.h"
-#include "endToEnd.h"
+#include "endToEndTest.h"
 #include "onAirApp.h"
+#include "tests/common/formats/uclFixtures.h"
 
 #include <QBuffer>
 #include <QDirIterator>
@@ -59,14 +59,6 @@ bool replaceFile(const QString& path, const QByteArray& bytes) {
     return std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) == 0;
 }
 
-QByteArray decompress(const QByteArray& blob) {
-    QBuffer source;
-    source.setData(blob);
-    source.open(QIODevice::ReadOnly);
-    formats::TUclDeCompressionStream s(16384, &source);
-    return s.readAll();
-}
-
 // The first columns of each CR LF line of a text (the last body column is a terminator in memory,
 // and the playing log's load directives carry their computed lengths from column 59 on).
 QStringList columnsOf(const QByteArray& text, int columns = 66) {
@@ -115,18 +107,9 @@ std::vector<LogDataRow> logDataRows(const QString& stationFolder) {
     return rows;
 }
 
-class LogSpliceEndToEnd : public ::testing::Test {
+class LogSpliceEndToEnd : public ProgramsTest {
 protected:
-    void SetUp() override { onairtest::onAirApp(); }
-    void TearDown() override {
-        station.corvane.terminate(30000);
-        station.corvane.kill();
-        station.engine.kill();
-    }
     QString log() const { return station.corvaneLog().join('\n'); }
-
-    DemoStation station;
-    EngineClient engine;
 };
 
 } // namespace
@@ -194,8 +177,8 @@ TEST_F(LogSpliceEndToEnd, ARewrittenFileIsSplicedWhileItsLogPlaysAndItsSnapshotC
     EXPECT_EQ(snapshots, 1) << "one snapshot row per log date";
     ASSERT_NE(splice, nullptr);
     EXPECT_EQ(splice->day, station.station().today);
-    EXPECT_EQ(columnsOf(decompress(splice->data01), 58), columnsOf(lines, 58));
-    EXPECT_EQ(columnsOf(decompress(splice->data02)), columnsOf(rewritten));
+    EXPECT_EQ(columnsOf(fixtures::uclDecompressed(splice->data01), 58), columnsOf(lines, 58));
+    EXPECT_EQ(columnsOf(fixtures::uclDecompressed(splice->data02)), columnsOf(rewritten));
 
     // The snapshot of the last aired cart: the spliced log with the eight carts aired.
     ASSERT_TRUE(waitUntil(
