@@ -92,6 +92,7 @@ void TcvLogSpliceThread::Resume() {
     std::future<void> startedFuture = started.get_future();
     thread_ = std::thread([this, &started] {
         threadId_ = std::uint32_t(::gettid());
+        prefix_ = Prefix();
         started.set_value();
         Execute();
     });
@@ -186,9 +187,11 @@ void TcvLogSpliceThread::ClearSpliceLog() {
 // ---- the body
 
 bool TcvLogSpliceThread::Open() {
-    if (threadId_ == 0)
+    // Run by the caller itself (no Resume): the caller's thread is the thread.
+    if (threadId_ == 0) {
         threadId_ = std::uint32_t(::gettid());
-    prefix_ = Prefix();
+        prefix_ = Prefix();
+    }
     SpliceLogLine(QStringLiteral("Thread start."));
     {
         std::lock_guard lock(requestMutex_);
@@ -557,11 +560,9 @@ void TcvLogSpliceThread::DoDataMaintenance() {
 bool TcvLogSpliceThread::LoadLogSnapShot(const QString& sourceLogFile, TRiboLogArray& log, TDateTime fileDate,
                                          TDateTime logDate) {
     std::lock_guard work(workMutex_);
-    if (prefix_.isEmpty())
-        prefix_ = Prefix();
     // A session of the caller's own: the thread's connection belongs to the thread.
     std::unique_ptr<TDMcvLogSplice> dm;
-    if (tablesOpened_) {
+    if (ServerEngine) {
         dm = std::make_unique<TDMcvLogSplice>(ServerEngine, AliasName, AliasPath);
         if (!dm->Open())
             dm.reset();
