@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <future>
+#include <utility>
 
 #include <unistd.h>
 
@@ -127,7 +128,10 @@ void TcvLogSpliceThread::PostSpliceNotify(std::uint8_t code, const QString& text
     rec->Code = code;
     rec->Text = text.left(TLogSpliceNotify::TextMax);
     rec->SpliceTime = timeText.left(5);
-    platform::postMessage(NotifyWindow.data(), platform::msg::WM_CV_LSDATA, std::move(rec));
+    if (deferNotes_)
+        deferred_.push_back(std::move(rec));
+    else
+        platform::postMessage(NotifyWindow.data(), platform::msg::WM_CV_LSDATA, std::move(rec));
 }
 
 // ---- requests
@@ -257,13 +261,21 @@ void TcvLogSpliceThread::Pass() {
     if (spliceSignaled) {
         SpliceLogLine(QStringLiteral("Log splice signaled."));
         if (taken) {
+            // The splice's notification goes out once its log is back in the slot and the thread
+            // is no longer busy, so that the window can take the log when it handles it.
             {
                 std::lock_guard work(workMutex_);
+                deferNotes_ = true;
                 PerformSplice(dm_.get(), log, file, true, index, logDate);
+                deferNotes_ = false;
             }
-            std::lock_guard lock(requestMutex_);
-            splice_.log = std::move(log);
-            busy_ = false;
+            {
+                std::lock_guard lock(requestMutex_);
+                splice_.log = std::move(log);
+                busy_ = false;
+            }
+            for (auto& rec : std::exchange(deferred_, {}))
+                platform::postMessage(NotifyWindow.data(), platform::msg::WM_CV_LSDATA, std::move(rec));
         }
     }
 

@@ -29,6 +29,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace database {
 class TDbEngine;
@@ -175,6 +176,9 @@ private:
     std::unique_ptr<TDMcvLogSplice> dm_;
     formats::TpvRiboGenLog genLog_;
     QString prefix_;
+    // While a requested splice runs, its notifications wait here (thread only).
+    bool deferNotes_ = false;
+    mutable std::vector<std::unique_ptr<TLogSpliceNotify>> deferred_;
 };
 
 } // namespace automation

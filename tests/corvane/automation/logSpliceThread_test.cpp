@@ -606,9 +606,9 @@ TEST_P(LogSpliceThreadTest, RunsOnItsOwnThread) {
     ASSERT_TRUE(waitFor(1));
     ASSERT_TRUE(thread.RequestSplice(arrayOf(kPlaying, 100), file, 3, logDate));
     ASSERT_TRUE(waitFor(0));
+    // The notification comes once the log can be taken, as the main window takes it.
     TRiboLogArray spliced;
-    for (int i = 0; i < 100 && !thread.TakeSplicedLog(spliced); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(thread.TakeSplicedLog(spliced));
     EXPECT_EQ(spliced.size(), 11u);
     ASSERT_TRUE(thread.RequestSnapshot(arrayOf(kPlaying, 100, 2), logDate));
     TRiboLogArray restored;
