@@ -21,7 +21,6 @@ bool TfrmCVMainForm::fEventThreadExists() const {
 
 // ---- The logs and the inventory in the main window (the log pages, the grids, the status light,
 // saving and freeing the logs are in cvMainFormLogs.cpp).
-void TfrmCVMainForm::pHandPlayLogCallbacks() {}
 void TfrmCVMainForm::pLoadMaskCombo() {}
 void TfrmCVMainForm::pInitializeClpRec() {}
 void TfrmCVMainForm::pLoadColumnMaps() {}
