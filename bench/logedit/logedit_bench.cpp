@@ -164,8 +164,10 @@ void BM_GridPaint(benchmark::State& state) {
 BENCHMARK(BM_GridPaint);
 
 // The embedded database with 10,000 music rows, the carts 0000-9999 of station 0.
+// Freed in main, while the application still runs.
+std::unique_ptr<database::TDMNexus> nexus;
+
 database::TDMNexus& musicDatabase() {
-    static std::unique_ptr<database::TDMNexus> nexus;
     if (!nexus) {
         nexus = std::make_unique<database::TDMNexus>();
         QString message;
@@ -283,6 +285,7 @@ int main(int argc, char** argv) {
                         "BM_MusicQueryAlone", 66);
     reporter.printRatio("editor's insert at row 1 / the component's insertion alone", "BM_EditorInsertAtRow1",
                         "BM_InsertLogItemAlone", 66);
+    nexus.reset();
     benchmark::Shutdown();
     return 0;
 }
