@@ -3,6 +3,7 @@
 #include "common/eventlog/pvAppEventLog.h"
 #include "common/formats/logItemDesc.h"
 #include "common/formats/pvRibo_AdtRpt_Thread.h"
+#include "common/settings/cartCategories.h"
 #include "common/settings/pvIniFile.h"
 #include "common/settings/settingsFiles.h"
 #include "common/settings/stations.h"
@@ -88,9 +89,9 @@ TLogEditor::TLogEditor(TMainLogs& logs, TLogPages& pages, QWidget* owner)
     MIAddLogItem = editMenu_->addAction(QStringLiteral("&Add Log Item"));
     MIEditLogItem = editMenu_->addAction(QStringLiteral("Edi&t Log Item"));
     MIDeleteLogItem = editMenu_->addAction(QStringLiteral("&Delete Log Item"));
-    connect(MIAddLogItem, &QAction::triggered, this, [this] { pItemAdd(shownDay()); });
-    connect(MIEditLogItem, &QAction::triggered, this, [this] { pItemEdit(shownDay()); });
-    connect(MIDeleteLogItem, &QAction::triggered, this, [this] { pItemDelete(shownDay()); });
+    connect(MIAddLogItem, &QAction::triggered, this, &TLogEditor::MIAddLogItemClick);
+    connect(MIEditLogItem, &QAction::triggered, this, &TLogEditor::MIEditLogItemClick);
+    connect(MIDeleteLogItem, &QAction::triggered, this, &TLogEditor::MIDeleteLogItemClick);
     connect(editMenu_, &QMenu::aboutToShow, this, &TLogEditor::mnuEditClick);
 
     gridPopup_ = new QMenu(owner);
@@ -100,9 +101,9 @@ TLogEditor::TLogEditor(TMainLogs& logs, TLogPages& pages, QWidget* owner)
     PMIDeleteLogItem = gridPopup_->addAction(QStringLiteral("&Delete Log Item"));
     PMISetNextToPlaySeparator = gridPopup_->addSeparator();
     PMISetNextToPlay = gridPopup_->addAction(QStringLiteral("Set Next to Play"));
-    connect(PMIAddLogItem, &QAction::triggered, this, [this] { pItemAdd(shownDay()); });
-    connect(PMIEditLogItem, &QAction::triggered, this, [this] { pItemEdit(shownDay()); });
-    connect(PMIDeleteLogItem, &QAction::triggered, this, [this] { pItemDelete(shownDay()); });
+    connect(PMIAddLogItem, &QAction::triggered, this, &TLogEditor::PMIAddLogItemClick);
+    connect(PMIEditLogItem, &QAction::triggered, this, &TLogEditor::PMIEditLogItemClick);
+    connect(PMIDeleteLogItem, &QAction::triggered, this, &TLogEditor::PMIDeleteLogItemClick);
     connect(PMISetNextToPlay, &QAction::triggered, this, [this] {
         if (setNextToPlayClick)
             setNextToPlayClick(popupRow_ + 1);
@@ -161,6 +162,14 @@ void TLogEditor::setActiveRow(TLogDay day, int row) {
 
 QString TLogEditor::logName(TLogDay day) const {
     return day == TLogDay::Today ? QStringLiteral("Primary Log ") : QStringLiteral("Secondary Log ");
+}
+
+QStringList TLogEditor::cartMaskNames() {
+    QStringList names;
+    if (const settings::TGeneralDataSet* categories = settings::CategoriesDataSet())
+        for (int i = 0; i < categories->Count(); ++i)
+            names << categories->GetRecord(i)->text(settings::catName);
+    return names;
 }
 
 int TLogEditor::warn(const QString& text) {
@@ -358,18 +367,19 @@ void TLogEditor::pItemDelete(TLogDay day) {
         return;
     }
     const QString source = QStringLiteral("pItemDelete");
-    const QString what = "item deleted. Index: " + num(row) + " Time: " + copy.logTimeText() +
-                         " ID: " + num(copy.RecordID) + " Desc: " + formats::fGetLogItemDesc(copy);
+    const QString what = num(row) + " Time: " + copy.logTimeText() + " ID: " + num(copy.RecordID) +
+                         " Desc: " + formats::fGetLogItemDesc(copy);
     if (day == TLogDay::Today) {
         const int n = logs_.session().nextToPlay();
-        eventlog::pLogEvent(source, "Primary Log " + what + " NextIdx: " + num(n), eventlog::llNormal);
+        eventlog::pLogEvent(source, "Primary Log item deleted. Index: " + what + " NextIdx: " + num(n),
+                            eventlog::llNormal);
         if (row < n)
             logs_.window().setNextToPlayAfter(n - 2);
         else if (row == n)
             logs_.window().setNextToPlayAfter(n - 1);
         logs_.pAuditLogChange(lcDeleted, QString(), copy);
     } else {
-        eventlog::pLogEvent(source, "Secondary Log " + what, eventlog::llNormal);
+        eventlog::pLogEvent(source, "Secondary Log item deleted. Index: " + what, eventlog::llNormal);
     }
     pUpdateCRecTimes(row - 1, fPrevItemTime(row, *log), day);
     refreshRows(day, row);
@@ -702,6 +712,7 @@ bool TLogEditor::fDoPlayCartRecord(int mode, TLogDay day, int row) {
     if (editing)
         f = fReadPlayCart((*log)[size_t(row)]);
     dlg.logDate = logs_.session().logDate(day);
+    dlg.setMaskNames(cartMaskNames());
     dlg.edCart->setText(f.cart);
     dlg.edDesc->setText(f.description);
     dlg.setType(f.typeCode);
@@ -757,6 +768,7 @@ bool TLogEditor::fDoSpotRecord(int mode, TLogDay day, int row) {
     TfrmSpotDlg dlg(owner_);
     dlg.setWindowTitle(modeCaption(mode) + QStringLiteral("Spot Record"));
     dlg.logDate = logs_.session().logDate(day);
+    dlg.setMaskNames(cartMaskNames());
     if (logs_.arrays().inventory() && logs_.hooks().inventoryPanel) {
         logs_.hooks().inventoryPanel(dlg.invPanel);
         dlg.enableInventory();
@@ -944,16 +956,16 @@ bool TLogEditor::moveItem(TLogDay day, int from, int to) {
         return false;
     }
     const int newIndex = to >= count ? count - 1 : to;
-    const QString what = "log item moved from index " + num(from) + " to " + num(newIndex) +
-                         " ID: " + num(rec.RecordID) + " CartNo: " + rec.bodyField(4, 7) +
-                         " Desc: " + formats::fGetLogItemDesc(rec);
+    const QString what = num(from) + " to " + num(newIndex) + " ID: " + num(rec.RecordID) +
+                         " CartNo: " + rec.bodyField(4, 7) + " Desc: " + formats::fGetLogItemDesc(rec);
     if (day == TLogDay::Today) {
         const int n = logs_.session().nextToPlay();
-        eventlog::pLogEvent(kCorvane, "Primary " + what + " NextIdx: " + num(n), eventlog::llNormal);
+        eventlog::pLogEvent(kCorvane, "Primary log item moved from index " + what + " NextIdx: " + num(n),
+                            eventlog::llNormal);
         logs_.pAuditLogChange(lcChanged, QString(), rec);
         logs_.window().updateNextPointer(from, newIndex, n);
     } else {
-        eventlog::pLogEvent(kCorvane, "Secondary " + what, eventlog::llNormal);
+        eventlog::pLogEvent(kCorvane, "Secondary log item moved from index " + what, eventlog::llNormal);
     }
     setActiveRow(day, newIndex);
     return true;
@@ -1045,19 +1057,19 @@ bool TLogEditor::fDoDroppedSpotInsert(int r, TLogDay day, const formats::TRiboIn
     }
     musicLookupOne(day, r, QStringLiteral("fDoDroppedSpotInsert"));
     s.setNextRecordID(day, s.nextRecordID(day) + 1);
-    const QString what = "Index: " + num(r) + " ID: " + num(rec.RecordID) +
-                         " CartNo: " + rec.bodyField(4, 7) + " Desc: " + formats::fGetLogItemDesc(rec);
+    const QString what = num(r) + " ID: " + num(rec.RecordID) + " CartNo: " + rec.bodyField(4, 7) +
+                         " Desc: " + formats::fGetLogItemDesc(rec);
     const QString source = QStringLiteral("fDoDroppedSpotInsert");
     s.setLogModified(day, true);
     if (day == TLogDay::Today) {
         const int n = s.nextToPlay();
-        eventlog::pLogEvent(source, "Item dropped on the primary log. " + what + " NextIdx: " + num(n),
+        eventlog::pLogEvent(source, "Item dropped on the primary log. Index: " + what + " NextIdx: " + num(n),
                             eventlog::llNormal);
         logs_.pAuditLogChange(lcInserted, QString(), rec);
         if (r < n)
             s.setNextToPlay(n + 1);
     } else {
-        eventlog::pLogEvent(source, "Spot dropped on the secondary log. " + what, eventlog::llNormal);
+        eventlog::pLogEvent(source, "Spot dropped on the secondary log. Index: " + what, eventlog::llNormal);
     }
     pUpdateCRecTimes(r, t, day);
     refreshRows(day, r);

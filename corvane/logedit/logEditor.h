@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -61,6 +62,14 @@ public:
     QAction *MIAddLogItem = nullptr, *MIEditLogItem = nullptr, *MIDeleteLogItem = nullptr;
     QAction *PMIAddLogItem = nullptr, *PMIEditLogItem = nullptr, *PMIDeleteLogItem = nullptr;
     QAction *PMISetNextToPlay = nullptr, *PMISetNextToPlaySeparator = nullptr;
+    void MIAddLogItemClick() { pItemAdd(shownDay()); }
+    void MIEditLogItemClick() { pItemEdit(shownDay()); }
+    void MIDeleteLogItemClick() { pItemDelete(shownDay()); }
+    void PMIAddLogItemClick() { pItemAdd(shownDay()); }
+    void PMIEditLogItemClick() { pItemEdit(shownDay()); }
+    void PMIDeleteLogItemClick() { pItemDelete(shownDay()); }
+    // File "Save Log &As...".
+    void MISaveAsClick() { pDoSaveLogAs(); }
     void mnuEditClick();
     void puTablePopUpPopup();
     int popupRow() const { return popupRow_; }
@@ -129,6 +138,8 @@ private:
     bool dayOfWidget(QObject* widget, TLogDay& day, bool& header) const;
     QString logName(TLogDay day) const;
     int warn(const QString& text);
+    // The names of the cart categories, the masks of the spot and play-cart dialogs.
+    static QStringList cartMaskNames();
     // The common follow-up of a change: rows, totals, modified flag, audit, status light, directives.
     void afterChange(TLogDay day, int auditKind, int auditIndex);
     void refreshRows(TLogDay day, int activeRow);

@@ -1,5 +1,7 @@
 #include "corvane/logedit/logItemDialogs.h"
 
+#include "common/eventlog/pvAppEventLog.h"
+#include "common/settings/cartCategories.h"
 #include "common/ui/messageForm.h"
 #include "corvane/logedit/logItemRecords.h"
 #include "platform/dialogservice.h"
@@ -535,6 +537,7 @@ TCartItemDlg::TCartItemDlg(const QString& caption, bool playCart, QWidget* paren
     invLayout->addWidget(cbView);
     invLayout->addWidget(new QLabel(QStringLiteral("Cart Filters"), invPanel));
     invLayout->addWidget(cbMask);
+    connect(cbMask, &QComboBox::currentIndexChanged, this, [this] { LoadMaskIt(); });
     connect(cbView, &QComboBox::currentIndexChanged, this,
             [this](int i) { cbMask->setVisible(i == 3 && !invPanel->isHidden()); });
     invPanel->hide();
@@ -543,6 +546,36 @@ TCartItemDlg::TCartItemDlg(const QString& caption, bool playCart, QWidget* paren
     static_cast<QVBoxLayout*>(layout())->insertWidget(1, btnShowInv, 0, Qt::AlignLeft);
     static_cast<QVBoxLayout*>(layout())->addWidget(invPanel);
     edCart->setFocus();
+}
+
+void TCartItemDlg::setMaskNames(const QStringList& names) {
+    {
+        const QSignalBlocker block(cbMask);
+        cbMask->clear();
+        cbMask->addItems(names);
+    }
+    if (!names.isEmpty()) {
+        cbMask->setCurrentIndex(0);
+        LoadMaskIt();
+    }
+}
+
+void TCartItemDlg::LoadMaskIt() {
+    const QString source = QStringLiteral("LoadMaskIt");
+    if (!settings::CategoriesDataSet()) {
+        eventlog::pLogEvent(
+            source,
+            playCart_
+                ? QStringLiteral("lePCDlg Cart mask items combo box not loaded. Dataset not assigned.")
+                : QStringLiteral("leSpotDlg Cart mask items combo box not loaded. Dataset not assigned."),
+            eventlog::llNormal);
+        return;
+    }
+    maskList = settings::fromCommaText(settings::fGetCategoryMasks(cbMask->currentText()));
+    eventlog::pLogEvent(source,
+                        playCart_ ? QStringLiteral("lePCDlg Cart mask items combo box loaded.")
+                                  : QStringLiteral("leSpotDlg Cart mask items combo box loaded."),
+                        eventlog::llNormal);
 }
 
 int TCartItemDlg::topPanelHeight() const {

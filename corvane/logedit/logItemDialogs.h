@@ -215,6 +215,12 @@ public:
     bool takeCart(const formats::TRiboInvRec& rec);
     // The height of the top panel alone.
     int topPanelHeight() const;
+    // The main window's cart-mask names: the first is selected and its masks loaded.
+    void setMaskNames(const QStringList& names);
+    // Loads the masks of the selected name into the dialog's own mask list.
+    void LoadMaskIt();
+    // The masks of "User Filters" in this dialog.
+    QStringList maskList;
 
     QLineEdit* edCart = nullptr;
     QLineEdit* edDesc = nullptr;

@@ -294,21 +294,23 @@ void TMainLogs::pMusicLookup(formats::TRiboLogArray* log, int start, int station
     const QString source = QStringLiteral("pMusicLookup");
     database::TDMNexus* db = window_.databaseModule();
     if (!db) {
-        eventlog::pLogEvent(source,
-                            "Music lookup cannot be performed. Datamodule not assigned. [" + source + "]",
-                            eventlog::llNormal);
+        eventlog::pLogEvent(
+            source,
+            QStringLiteral("Music lookup cannot be performed. Datamodule not assigned. [pMusicLookup]"),
+            eventlog::llNormal);
         return;
     }
     if (!log) {
-        eventlog::pLogEvent(source,
-                            "Music lookup cannot be performed. Log array not assigned. [" + source + "]",
-                            eventlog::llNormal);
+        eventlog::pLogEvent(
+            source,
+            QStringLiteral("Music lookup cannot be performed. Log array not assigned. [pMusicLookup]"),
+            eventlog::llNormal);
         return;
     }
     QString reason;
     if (!fMusicLookup(db->nxTblMusicData, *log, start, stationID, single, settings_.CopyLogDescToTitle,
                       reason)) {
-        eventlog::pLogEvent(source, reason + " [" + source + "]", eventlog::llNormal);
+        eventlog::pLogEvent(source, reason + QStringLiteral(" [pMusicLookup]"), eventlog::llNormal);
         return;
     }
     for (TLogDay day : {TLogDay::Today, TLogDay::Tomorrow})

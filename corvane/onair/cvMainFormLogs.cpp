@@ -63,7 +63,10 @@ void TfrmCVMainForm::createLogMenuItems() {
         if (logEditor_)
             logEditor_->actSaveModifiedLogExecute();
     });
-    connect(mnuSaveAs_, &QAction::triggered, this, [this] { fDoSaveLogAs(0); });
+    connect(mnuSaveAs_, &QAction::triggered, this, [this] {
+        if (logEditor_)
+            logEditor_->MISaveAsClick();
+    });
     connect(mnuOpenLogFile_, &QAction::triggered, this, [this] {
         if (logCommands_)
             logCommands_->pDoOpenLogFile();

@@ -1,6 +1,7 @@
 // The log item dialogs: their OK checks, the directive type rules, the kind chooser and the
 // spot dialog's use of an inventory cart.
 #include "common/formats/logFixtures.h"
+#include "common/settings/cartCategories.h"
 #include "common/ui/uiTestApp.h"
 #include "corvane/logedit/logItemDialogs.h"
 #include "corvane/logedit/logItemRecords.h"
@@ -218,4 +219,29 @@ TEST(LogItemDialogs, AnInventoryCartOutsideTheLogDateAsks) {
     EXPECT_EQ(d.edCart->text(), "2002");
     EXPECT_EQ(d.edDesc->text(), "CURRENT SPOT");
     EXPECT_EQ(d.length(), 205);
+}
+
+TEST(LogItemDialogs, TheMaskListOfTheCartDialogs) {
+    uitest::app();
+    settings::freeCategoriesDataSet();
+    TfrmPCDlg withoutCategories;
+    withoutCategories.setMaskNames({QStringLiteral("Spots")});
+    EXPECT_TRUE(withoutCategories.maskList.isEmpty());
+
+    settings::TGeneralDataSet& categories = settings::createCategoriesDataSet();
+    categories.Add({"Spots", "clNavy", "clBtnFace", "2###,3###"});
+    categories.Add({"Music", "clRed", "clBtnFace", "M???"});
+    TfrmSpotDlg d;
+    d.setMaskNames({QStringLiteral("Spots"), QStringLiteral("Music")});
+    EXPECT_EQ(d.cbMask->currentText(), "Spots");
+    EXPECT_EQ(d.maskList, QStringList({"2###", "3###"}));
+    d.cbMask->setCurrentIndex(1);
+    EXPECT_EQ(d.maskList, QStringList({"M???"}));
+    // The mask list shows with "User Filters" only.
+    d.enableInventory();
+    d.ShowInvClick();
+    EXPECT_FALSE(d.cbMask->isVisibleTo(&d));
+    d.cbView->setCurrentIndex(3);
+    EXPECT_TRUE(d.cbMask->isVisibleTo(&d));
+    settings::freeCategoriesDataSet();
 }
