@@ -233,10 +233,15 @@ void BM_EditorInsertAtRow1(benchmark::State& state) {
     w.load();
     w.session.track(TLogDay::Today).loaded = true;
     TLogEditor editor(w.logs, w.pages, nullptr);
+    // The log's first note a minute after midnight, so that an item may go before it.
+    (*w.logs.arrays().today())[1].setLogTime("0001");
     const formats::TRiboLogArray original = *w.logs.arrays().today();
     for (auto _ : state) {
         editor.setActiveRow(TLogDay::Today, 1);
-        editor.pItemInsert(ikOpenAvail, emInsert, TLogDay::Today);
+        if (!editor.pItemInsert(ikOpenAvail, emInsert, TLogDay::Today)) {
+            state.SkipWithError("the insert was refused");
+            break;
+        }
         state.PauseTiming();
         *w.logs.arrays().today() = original;
         state.ResumeTiming();
@@ -249,6 +254,7 @@ void BM_InsertLogItemAlone(benchmark::State& state) {
     formats::TpvRiboGenLog g;
     formats::TRiboLogArray log;
     g.fLoadLog(path("030524S1.LOG"), log, 500000);
+    log[1].setLogTime("0001");
     const formats::TRiboLogArray original = log;
     const formats::TRiboLogRec rec = fOpenAvailRecord(1, 900000);
     QString message;
