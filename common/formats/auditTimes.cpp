@@ -26,6 +26,26 @@ platform::TDateTime fGetUTCNow() {
     return local + double(fTimeZoneBiasSeconds(local)) / platform::SecsPerDay;
 }
 
+TPendingAuditRec fNewAuditRecord(std::uint16_t kind, const TAuditNow& now) {
+    TPendingAuditRec p;
+    TRiboAuditRec& r = p.Rec;
+    r.EventTime = now.utcSeconds;
+    r.Kind = kind;
+    r.SchedTime = 0;
+    r.Length = 0;
+    r.Status = asOk;
+    r.Code = 0;
+    r.RecordID = 0;
+    r.QueuedTime = now.local;
+    r.QueuedTick = now.ticks;
+    r.EndTick = now.ticks;
+    r.PlayResult = prNone;
+    r.Active = 1;
+    p.Ready = 1;
+    p.Written = 0;
+    return p;
+}
+
 std::int32_t fLocalTimeToUnixUTC(const QString& hhmmss) {
     if (hhmmss.isEmpty())
         return 0;

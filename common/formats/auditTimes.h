@@ -3,6 +3,7 @@
 // time in seconds since 1970, tick count) and today's log times in universal time. Shared by the
 // on-air records and the records of log changes.
 
+#include "common/formats/pvRiboAudit.h"
 #include "platform/datetime.h"
 
 #include <QString>
@@ -29,5 +30,9 @@ platform::TDateTime fGetUTCNow();
 // the text's seconds plus the zone's bias; 0 for an empty text; a text that does not read counts
 // -1 seconds.
 std::int32_t fLocalTimeToUnixUTC(const QString& hhmmss);
+
+// A record of the kind made at that moment, complete (ready): status OK, no times, lengths or
+// record ID, no play result, active. The callers fill in what their kind carries.
+TPendingAuditRec fNewAuditRecord(std::uint16_t kind, const TAuditNow& now);
 
 } // namespace formats

@@ -499,10 +499,11 @@ void TLogEditor::afterInsertNextToPlay(int mode, TLogDay day, int row, bool stri
         logs_.window().setNextToPlayAfter(n);
 }
 
-namespace {
-
-// What the six non-audio kinds differ in.
+// What the six non-audio kinds differ in: the record's letter, the dialog's caption, the texts
+// of the no-room message, the log lines and the failures, and what follows the change.
 struct TNonAudioKind {
+    char letter;
+    const char* caption;
     const char* routine;
     const char* roomName;
     const char* lineName;
@@ -510,41 +511,68 @@ struct TNonAudioKind {
     const char* insertFail;
     const char* appendFail;
     const char* editFail;
+    bool withDesc = true;        // the line names the description; the music lookup runs
+    bool cartInLine = false;     // the line names the cart (the play-cart directive)
+    bool strictlyBefore = false; // Next-To-Play moves only for an insert before it
 };
 
-const TNonAudioKind kBlank{"fDoBlankLine",
+namespace {
+
+const TNonAudioKind kBlank{'B',
+                           "Blank Record",
+                           "fDoBlankLine",
                            "Blank Row",
                            "Blank Line",
                            "Blank Line",
                            "Blank line insert failed: ",
                            "Blank line append failed: ",
-                           ""};
-const TNonAudioKind kNote{
-    "fDoLogNote", "Log Note", "Note", "Log Note", "Log Note insert failed: ", "Log Note append failed: ", ""};
-const TNonAudioKind kTitle{"fDoProgTitle",
+                           "",
+                           false};
+const TNonAudioKind kNote{'L',
+                          "Log Note",
+                          "fDoLogNote",
+                          "Log Note",
+                          "Note",
+                          "Log Note",
+                          "Log Note insert failed: ",
+                          "Log Note append failed: ",
+                          ""};
+const TNonAudioKind kTitle{'P',
+                           "Program Title",
+                           "fDoProgTitle",
                            "Program Title",
                            "Program Title",
                            "Program Title",
                            "Program Title insert failed: ",
                            "Program Title append failed: ",
                            "Program Title edit failed. "};
-const TNonAudioKind kDirective{"fDoDirective",
+const TNonAudioKind kDirective{'D',
+                               "Log Directive",
+                               "fDoDirective",
                                "Directive",
                                "Directive",
                                "Directive",
                                "Directive insert failed: ",
                                "Directive append failed: ",
                                "Directive edit failed."};
-const TNonAudioKind kXFLW{
-    "fDoXFLWDirective",      "Directive",         "XF/LW", "XF/LW", "XF/LW insert failed: ",
-    "XF/LW append failed: ", "XF/LW edit failed."};
-const TNonAudioKind kPlayCart{"fDoPlayCartRecord",
+const TNonAudioKind kExecFunction{
+    'D',     "Execute Function Directive", "fDoXFLWDirective",      "Directive",         "XF/LW",
+    "XF/LW", "XF/LW insert failed: ",      "XF/LW append failed: ", "XF/LW edit failed."};
+const TNonAudioKind kLoadWindow{
+    'D',     "Load Window Directive", "fDoXFLWDirective",      "Directive",         "XF/LW",
+    "XF/LW", "XF/LW insert failed: ", "XF/LW append failed: ", "XF/LW edit failed."};
+const TNonAudioKind kPlayCart{'D',
+                              "Play Cart Directive",
+                              "fDoPlayCartRecord",
                               "Play Cart Directive",
                               "Play Cart Directive",
                               "Play Cart Directive",
                               "Play Cart Directive insert failed: ",
                               "Play Cart Directive append failed: ",
-                              "Play Cart Directive edit failed."};
+                              "Play Cart Directive edit failed.",
+                              true,
+                              true,
+                              true};
 
 bool lengthAllowed(int secs, QWidget* owner) {
     if (secs <= 59999)
@@ -558,200 +586,160 @@ bool lengthAllowed(int secs, QWidget* owner) {
 
 // The scheme of the six non-audio kinds: the time window, the dialog until its time is accepted,
 // the record written and placed, the line, Next-To-Play, the cart times and the music lookup.
-#define LOGEDIT_NONAUDIO_BEGIN(kindTable, Dialog, caption)                                                   \
-    TRiboLogArray* log = logs_.arrays().log(day);                                                            \
-    if (!log)                                                                                                \
-        return false;                                                                                        \
-    const TNonAudioKind& k = kindTable;                                                                      \
-    int p = 0, n = 0;                                                                                        \
-    if (!nonAudioWindow(mode, day, row, QLatin1String(k.roomName), p, n))                                    \
-        return false;                                                                                        \
-    Dialog dlg(owner_);                                                                                      \
-    dlg.setWindowTitle(modeCaption(mode) + caption);                                                         \
-    const bool editing = mode == emEdit && row >= 1 && row < int(log->size());                               \
-    const int start = editing ? fRecordMinuteSecs((*log)[size_t(row)]) : p + 60;                             \
+bool TLogEditor::runNonAudioKind(const TNonAudioKind& k, int mode, TLogDay day, int row, TLogItemDlg& dlg,
+                                 const std::function<bool(bool editing, const TRiboLogRec& old)>& fill,
+                                 const std::function<bool()>& extraCheck,
+                                 const std::function<void(TRiboLogRec& rec)>& write) {
+    TRiboLogArray* log = logs_.arrays().log(day);
+    if (!log)
+        return false;
+    int p = 0, n = 0;
+    if (!nonAudioWindow(mode, day, row, QLatin1String(k.roomName), p, n))
+        return false;
+    dlg.setWindowTitle(modeCaption(mode) + QLatin1String(k.caption));
+    const bool editing = mode == emEdit && row >= 1 && row < int(log->size());
+    const int start = editing ? fRecordMinuteSecs((*log)[size_t(row)]) : p + 60;
     dlg.setLogTime(start);
-
-bool TLogEditor::fDoBlankLine(int mode, TLogDay day, int row) {
-    LOGEDIT_NONAUDIO_BEGIN(kBlank, TfrmBlankRec, QStringLiteral("Blank Record"))
+    if (!fill(editing, editing ? (*log)[size_t(row)] : TRiboLogRec()))
+        return false;
     if (!runTimedDialog(
-            dlg, [&] { return dlg.logTime(); }, start, p, n, nullptr)) {
+            dlg, [&] { return dlg.logTime(); }, start, p, n, extraCheck)) {
         logCancel(mode, row, QLatin1String(k.cancelName), QLatin1String(k.routine));
         return false;
     }
+    const int t = dlg.logTime();
     TRiboLogRec rec =
-        editing ? (*log)[size_t(row)] : fNewItemRecord('B', dlg.logTime(), logs_.session().nextRecordID(day));
-    fWriteBlankLine(rec, dlg.logTime());
+        editing ? (*log)[size_t(row)] : fNewItemRecord(k.letter, t, logs_.session().nextRecordID(day));
+    write(rec);
     if (!placeRecord(mode, day, row, rec, QLatin1String(k.insertFail), QLatin1String(k.appendFail),
                      QLatin1String(k.editFail)))
         return false;
-    logEdit(mode, day, row, QLatin1String(k.lineName), rec, QLatin1String(k.routine), QString(), false);
-    afterInsertNextToPlay(mode, day, row, false);
+    logEdit(mode, day, row, QLatin1String(k.lineName), rec, QLatin1String(k.routine),
+            k.cartInLine ? rec.bodyField(8, 11) : QString(), k.withDesc);
+    afterInsertNextToPlay(mode, day, row, k.strictlyBefore);
     if (mode != emAppend)
-        pUpdateCRecTimes(row, dlg.logTime(), day);
+        pUpdateCRecTimes(row, t, day);
+    if (k.withDesc)
+        musicLookupOne(day, mode == emAppend ? row + 1 : row, QLatin1String(k.routine));
     return true;
+}
+
+bool TLogEditor::fDoBlankLine(int mode, TLogDay day, int row) {
+    TfrmBlankRec dlg(owner_);
+    return runNonAudioKind(
+        kBlank, mode, day, row, dlg, [](bool, const TRiboLogRec&) { return true; }, nullptr,
+        [&](TRiboLogRec& rec) { fWriteBlankLine(rec, dlg.logTime()); });
 }
 
 bool TLogEditor::fDoLogNote(int mode, TLogDay day, int row) {
-    LOGEDIT_NONAUDIO_BEGIN(kNote, TfrmLogNote, QStringLiteral("Log Note"))
-    if (editing)
-        dlg.edNote->setText(fReadLogNote((*log)[size_t(row)]).note);
-    if (!runTimedDialog(
-            dlg, [&] { return dlg.logTime(); }, start, p, n, nullptr)) {
-        logCancel(mode, row, QLatin1String(k.cancelName), QLatin1String(k.routine));
-        return false;
-    }
-    TRiboLogRec rec =
-        editing ? (*log)[size_t(row)] : fNewItemRecord('L', dlg.logTime(), logs_.session().nextRecordID(day));
-    fWriteLogNote(rec, {dlg.logTime(), dlg.edNote->text()});
-    if (!placeRecord(mode, day, row, rec, QLatin1String(k.insertFail), QLatin1String(k.appendFail),
-                     QLatin1String(k.editFail)))
-        return false;
-    logEdit(mode, day, row, QLatin1String(k.lineName), rec, QLatin1String(k.routine), QString(), true);
-    afterInsertNextToPlay(mode, day, row, false);
-    if (mode != emAppend)
-        pUpdateCRecTimes(row, dlg.logTime(), day);
-    musicLookupOne(day, mode == emAppend ? row + 1 : row, QLatin1String(k.routine));
-    return true;
+    TfrmLogNote dlg(owner_);
+    return runNonAudioKind(
+        kNote, mode, day, row, dlg,
+        [&](bool editing, const TRiboLogRec& old) {
+            if (editing)
+                dlg.edNote->setText(fReadLogNote(old).note);
+            return true;
+        },
+        nullptr,
+        [&](TRiboLogRec& rec) {
+            fWriteLogNote(rec, {dlg.logTime(), dlg.edNote->text()});
+        });
 }
 
 bool TLogEditor::fDoProgTitle(int mode, TLogDay day, int row) {
-    LOGEDIT_NONAUDIO_BEGIN(kTitle, TfrmProgramTitle, QStringLiteral("Program Title"))
-    TProgTitleFields f;
-    if (editing)
-        f = fReadProgTitle((*log)[size_t(row)]);
-    dlg.edDesc->setText(f.title);
-    dlg.setType(f.typeCode);
-    dlg.setLength(f.length);
-    if (!runTimedDialog(
-            dlg, [&] { return dlg.logTime(); }, start, p, n,
-            [&] { return lengthAllowed(dlg.length(), owner_); })) {
-        logCancel(mode, row, QLatin1String(k.cancelName), QLatin1String(k.routine));
-        return false;
-    }
-    TRiboLogRec rec =
-        editing ? (*log)[size_t(row)] : fNewItemRecord('P', dlg.logTime(), logs_.session().nextRecordID(day));
-    fWriteProgTitle(rec, {dlg.logTime(), dlg.edDesc->text(), dlg.length(), dlg.typeCode()});
-    if (!placeRecord(mode, day, row, rec, QLatin1String(k.insertFail), QLatin1String(k.appendFail),
-                     QLatin1String(k.editFail)))
-        return false;
-    logEdit(mode, day, row, QLatin1String(k.lineName), rec, QLatin1String(k.routine), QString(), true);
-    afterInsertNextToPlay(mode, day, row, false);
-    if (mode != emAppend)
-        pUpdateCRecTimes(row, dlg.logTime(), day);
-    musicLookupOne(day, mode == emAppend ? row + 1 : row, QLatin1String(k.routine));
-    return true;
+    TfrmProgramTitle dlg(owner_);
+    return runNonAudioKind(
+        kTitle, mode, day, row, dlg,
+        [&](bool editing, const TRiboLogRec& old) {
+            const TProgTitleFields f = editing ? fReadProgTitle(old) : TProgTitleFields();
+            dlg.edDesc->setText(f.title);
+            dlg.setType(f.typeCode);
+            dlg.setLength(f.length);
+            return true;
+        },
+        [&] { return lengthAllowed(dlg.length(), owner_); },
+        [&](TRiboLogRec& rec) {
+            fWriteProgTitle(rec, {dlg.logTime(), dlg.edDesc->text(), dlg.length(), dlg.typeCode()});
+        });
 }
 
 bool TLogEditor::fDoDirective(int mode, TLogDay day, int row) {
-    LOGEDIT_NONAUDIO_BEGIN(kDirective, TfrmDirective, QStringLiteral("Log Directive"))
-    TDirectiveFields f;
-    if (editing)
-        f = fReadDirective((*log)[size_t(row)]);
-    dlg.setShownDescription(f.description);
-    dlg.setLength(f.length);
-    if (editing)
-        dlg.selectType(f.code);
-    if (!runTimedDialog(
-            dlg, [&] { return dlg.logTime(); }, start, p, n,
-            [&] { return lengthAllowed(dlg.length(), owner_); })) {
-        logCancel(mode, row, QLatin1String(k.cancelName), QLatin1String(k.routine));
-        return false;
-    }
-    QString code;
-    dlg.getCode(code);
-    TRiboLogRec rec =
-        editing ? (*log)[size_t(row)] : fNewItemRecord('D', dlg.logTime(), logs_.session().nextRecordID(day));
-    fWriteDirective(rec, {dlg.logTime(), code, dlg.edDesc->text(), dlg.length()});
-    if (!placeRecord(mode, day, row, rec, QLatin1String(k.insertFail), QLatin1String(k.appendFail),
-                     QLatin1String(k.editFail)))
-        return false;
-    logEdit(mode, day, row, QLatin1String(k.lineName), rec, QLatin1String(k.routine), QString(), true);
-    afterInsertNextToPlay(mode, day, row, false);
-    if (mode != emAppend)
-        pUpdateCRecTimes(row, dlg.logTime(), day);
-    musicLookupOne(day, mode == emAppend ? row + 1 : row, QLatin1String(k.routine));
-    return true;
+    TfrmDirective dlg(owner_);
+    return runNonAudioKind(
+        kDirective, mode, day, row, dlg,
+        [&](bool editing, const TRiboLogRec& old) {
+            const TDirectiveFields f = editing ? fReadDirective(old) : TDirectiveFields();
+            dlg.setShownDescription(f.description);
+            dlg.setLength(f.length);
+            if (editing)
+                dlg.selectType(f.code);
+            return true;
+        },
+        [&] { return lengthAllowed(dlg.length(), owner_); },
+        [&](TRiboLogRec& rec) {
+            QString code;
+            dlg.getCode(code);
+            fWriteDirective(rec, {dlg.logTime(), code, dlg.edDesc->text(), dlg.length()});
+        });
 }
 
 bool TLogEditor::fDoXFLWDirective(int mode, bool loadWindow, int row, TLogDay day) {
-    const QString caption =
-        loadWindow ? QStringLiteral("Load Window Directive") : QStringLiteral("Execute Function Directive");
-    LOGEDIT_NONAUDIO_BEGIN(kXFLW, TfrmXFLWDlg, caption)
-    TXFLWFields f;
-    f.loadWindow = loadWindow;
-    if (editing && !fReadXFLW((*log)[size_t(row)], f)) {
-        warn("'" + (*log)[size_t(row)].bodyField(3, 6).trimmed() + "' is not a valid integer value");
-        return false;
-    }
-    f.loadWindow = loadWindow;
-    dlg.edDesc->setText(f.description);
-    dlg.edRelay->setValue(std::clamp(f.relay, 1, 9999));
-    if (!runTimedDialog(
-            dlg, [&] { return dlg.logTime(); }, start, p, n, nullptr)) {
-        logCancel(mode, row, QLatin1String(k.cancelName), QLatin1String(k.routine));
-        return false;
-    }
-    TRiboLogRec rec =
-        editing ? (*log)[size_t(row)] : fNewItemRecord('D', dlg.logTime(), logs_.session().nextRecordID(day));
-    fWriteXFLW(rec, {dlg.logTime(), loadWindow, dlg.edRelay->value(), dlg.edDesc->text()});
-    if (!placeRecord(mode, day, row, rec, QLatin1String(k.insertFail), QLatin1String(k.appendFail),
-                     QLatin1String(k.editFail)))
-        return false;
-    logEdit(mode, day, row, QLatin1String(k.lineName), rec, QLatin1String(k.routine), QString(), true);
-    afterInsertNextToPlay(mode, day, row, false);
-    if (mode != emAppend)
-        pUpdateCRecTimes(row, dlg.logTime(), day);
-    musicLookupOne(day, mode == emAppend ? row + 1 : row, QLatin1String(k.routine));
-    return true;
+    TfrmXFLWDlg dlg(owner_);
+    return runNonAudioKind(
+        loadWindow ? kLoadWindow : kExecFunction, mode, day, row, dlg,
+        [&](bool editing, const TRiboLogRec& old) {
+            TXFLWFields f;
+            if (editing && !fReadXFLW(old, f)) {
+                warn("'" + old.bodyField(3, 6).trimmed() + "' is not a valid integer value");
+                return false;
+            }
+            dlg.edDesc->setText(f.description);
+            dlg.edRelay->setValue(std::clamp(f.relay, 1, 9999));
+            return true;
+        },
+        nullptr,
+        [&](TRiboLogRec& rec) {
+            fWriteXFLW(rec, {dlg.logTime(), loadWindow, dlg.edRelay->value(), dlg.edDesc->text()});
+        });
 }
 
 bool TLogEditor::fDoPlayCartRecord(int mode, TLogDay day, int row) {
-    LOGEDIT_NONAUDIO_BEGIN(kPlayCart, TfrmPCDlg, QStringLiteral("Play Cart Directive"))
-    TPlayCartFields f;
-    if (editing)
-        f = fReadPlayCart((*log)[size_t(row)]);
-    dlg.logDate = logs_.session().logDate(day);
-    dlg.setMaskNames(cartMaskNames());
-    dlg.edCart->setText(f.cart);
-    dlg.edDesc->setText(f.description);
-    dlg.setType(f.typeCode);
-    dlg.setLength(f.length);
-    dlg.edCustNo->setText(f.relay);
-    dlg.edProdCode->setText(f.prodCode);
+    TfrmPCDlg dlg(owner_);
+    return runNonAudioKind(
+        kPlayCart, mode, day, row, dlg,
+        [&](bool editing, const TRiboLogRec& old) {
+            const TPlayCartFields f = editing ? fReadPlayCart(old) : TPlayCartFields();
+            dlg.logDate = logs_.session().logDate(day);
+            dlg.setMaskNames(cartMaskNames());
+            dlg.edCart->setText(f.cart);
+            dlg.edDesc->setText(f.description);
+            dlg.setType(f.typeCode);
+            dlg.setLength(f.length);
+            dlg.edCustNo->setText(f.relay);
+            dlg.edProdCode->setText(f.prodCode);
+            offerInventory(dlg);
+            return true;
+        },
+        nullptr,
+        [&](TRiboLogRec& rec) {
+            TPlayCartFields w;
+            w.time = dlg.logTime();
+            w.cart = dlg.edCart->text();
+            w.description = dlg.edDesc->text();
+            w.typeCode = dlg.typeCode();
+            w.prodCode = dlg.edProdCode->text();
+            w.relay = dlg.edCustNo->text();
+            w.length = dlg.length();
+            fWritePlayCart(rec, w);
+        });
+}
+
+void TLogEditor::offerInventory(TCartItemDlg& dlg) {
     if (logs_.arrays().inventory() && logs_.hooks().inventoryPanel) {
         logs_.hooks().inventoryPanel(dlg.invPanel);
         dlg.enableInventory();
     }
-    if (!runTimedDialog(
-            dlg, [&] { return dlg.logTime(); }, start, p, n, nullptr)) {
-        logCancel(mode, row, QLatin1String(k.cancelName), QLatin1String(k.routine));
-        return false;
-    }
-    TRiboLogRec rec =
-        editing ? (*log)[size_t(row)] : fNewItemRecord('D', dlg.logTime(), logs_.session().nextRecordID(day));
-    TPlayCartFields w;
-    w.time = dlg.logTime();
-    w.cart = dlg.edCart->text();
-    w.description = dlg.edDesc->text();
-    w.typeCode = dlg.typeCode();
-    w.prodCode = dlg.edProdCode->text();
-    w.relay = dlg.edCustNo->text();
-    w.length = dlg.length();
-    fWritePlayCart(rec, w);
-    if (!placeRecord(mode, day, row, rec, QLatin1String(k.insertFail), QLatin1String(k.appendFail),
-                     QLatin1String(k.editFail)))
-        return false;
-    logEdit(mode, day, row, QLatin1String(k.lineName), rec, QLatin1String(k.routine), rec.bodyField(8, 11),
-            true);
-    afterInsertNextToPlay(mode, day, row, true);
-    if (mode != emAppend)
-        pUpdateCRecTimes(row, dlg.logTime(), day);
-    musicLookupOne(day, mode == emAppend ? row + 1 : row, QLatin1String(k.routine));
-    return true;
 }
-
-#undef LOGEDIT_NONAUDIO_BEGIN
 
 bool TLogEditor::fDoSpotRecord(int mode, TLogDay day, int row) {
     TRiboLogArray* log = logs_.arrays().log(day);
@@ -769,10 +757,7 @@ bool TLogEditor::fDoSpotRecord(int mode, TLogDay day, int row) {
     dlg.setWindowTitle(modeCaption(mode) + QStringLiteral("Spot Record"));
     dlg.logDate = logs_.session().logDate(day);
     dlg.setMaskNames(cartMaskNames());
-    if (logs_.arrays().inventory() && logs_.hooks().inventoryPanel) {
-        logs_.hooks().inventoryPanel(dlg.invPanel);
-        dlg.enableInventory();
-    }
+    offerInventory(dlg);
     TSpotFields f;
     int seconds = t % 60;
     if (editing) {

@@ -34,7 +34,9 @@ class TMainLogs;
 class TLogPages;
 class TLogGridView;
 class TfrmRestructureStatus;
-struct TSpotFields;
+class TLogItemDlg;
+class TCartItemDlg;
+struct TNonAudioKind;
 
 // Where a position of a log grid lies. Row 0 is the headings row; -1 below the last row, -2
 // above or outside the grid.
@@ -150,6 +152,12 @@ private:
                      const QString& insertFail, const QString& appendFail, const QString& editFail);
     // Non-audio kinds: the bounds and refusal, then the dialog until its time is accepted.
     bool nonAudioWindow(int mode, TLogDay day, int row, const QString& kindName, int& p, int& n);
+    bool runNonAudioKind(const TNonAudioKind& kind, int mode, TLogDay day, int row, TLogItemDlg& dialog,
+                         const std::function<bool(bool editing, const formats::TRiboLogRec& old)>& fill,
+                         const std::function<bool()>& extraCheck,
+                         const std::function<void(formats::TRiboLogRec& rec)>& write);
+    // The inventory panel of a cart dialog, when an inventory is loaded and a view fills it.
+    void offerInventory(TCartItemDlg& dialog);
     bool runTimedDialog(QDialog& dialog, const std::function<int()>& timeOf, int start, int p, int n,
                         const std::function<bool()>& extraCheck);
     void logEdit(int mode, TLogDay day, int row, const QString& lineName, const formats::TRiboLogRec& rec,

@@ -30,15 +30,9 @@ QString fLogChangeCart(const TRiboLogRec& rec) {
 
 formats::TPendingAuditRec fLogChangeAuditRecord(int kind, const QString& text, const TRiboLogRec& rec,
                                                 std::int32_t invLengthCs, const formats::TAuditNow& now) {
-    formats::TPendingAuditRec p;
+    formats::TPendingAuditRec p = formats::fNewAuditRecord(formats::akLogChngd, now);
     formats::TRiboAuditRec& r = p.Rec;
-    r = formats::TRiboAuditRec();
-    r.EventTime = now.utcSeconds;
-    r.Kind = formats::akLogChngd;
-    r.SchedTime = 0;
-    r.Length = 0;
     r.Status = std::uint16_t(kind);
-    r.Code = 0;
     if (kind == lcSpliced) {
         r.setDesc("Log Splice Time: " + text);
         r.RecordID = 0;
@@ -73,13 +67,6 @@ formats::TPendingAuditRec fLogChangeAuditRecord(int kind, const QString& text, c
             r.setRecNo(QString::number(rec.RecordID));
         r.RecordID = std::uint32_t(rec.RecordID);
     }
-    r.QueuedTime = now.local;
-    r.QueuedTick = now.ticks;
-    r.EndTick = now.ticks;
-    r.PlayResult = formats::prNone;
-    r.Active = 1;
-    p.Ready = 1;
-    p.Written = 0;
     return p;
 }
 

@@ -11,23 +11,7 @@ namespace {
 
 // The fields every on-air record shares; complete (ready) unless told otherwise.
 TPendingAuditRec baseRecord(std::uint16_t kind, const TAuditNow& now) {
-    TPendingAuditRec p;
-    TRiboAuditRec& r = p.Rec;
-    r.EventTime = now.utcSeconds;
-    r.Kind = kind;
-    r.SchedTime = 0;
-    r.Length = 0;
-    r.Status = formats::asOk;
-    r.Code = 0;
-    r.RecordID = 0;
-    r.QueuedTime = now.local;
-    r.QueuedTick = now.ticks;
-    r.EndTick = now.ticks;
-    r.PlayResult = formats::prNone;
-    r.Active = 1;
-    p.Ready = 1;
-    p.Written = 0;
-    return p;
+    return formats::fNewAuditRecord(kind, now);
 }
 
 } // namespace
