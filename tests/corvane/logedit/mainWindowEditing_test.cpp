@@ -184,3 +184,23 @@ TEST_F(MainWindowEditing, TheMusicLookupOnTheEmbeddedDatabase) {
     EXPECT_EQ(log[6].artistText(), "THE SINGER");
     EXPECT_EQ(log[7].titleText(), "");
 }
+
+TEST_F(MainWindowEditing, TheSaveLogActionSavesTheShownLogWithItsInformationRecord) {
+    open();
+    session().L1Modified = true;
+    logs().arrays().today()->at(3).setBodyField(8, 24, QStringLiteral("EDITED OPEN"));
+    form->pUpdateStatusLED();
+    ASSERT_TRUE(form->LogButton(TLogButton::SaveLog)->isEnabled());
+    dialogs.answers = {platform::mrYes}; // the component's overwrite question
+    form->LogButton(TLogButton::SaveLog)->trigger();
+    const QByteArray saved = readFile(file);
+    EXPECT_TRUE(saved.contains("EDITED OPEN"));
+    EXPECT_TRUE(saved.startsWith("I0000       WCVN"));
+    EXPECT_FALSE(session().L1Modified);
+
+    // Today's log without a name is saved through Save As, which needs the picker.
+    session().LogTrack().L1FileName.clear();
+    session().L1Modified = true;
+    form->SaveLogAction()->trigger();
+    EXPECT_TRUE(session().L1Modified);
+}
