@@ -3,10 +3,12 @@
 #include "common/eventlog/pvAppEventLog.h"
 #include "common/settings/cartCategories.h"
 #include "common/ui/messageForm.h"
+#include "corvane/logedit/dragItem.h"
 #include "corvane/logedit/logItemRecords.h"
 #include "platform/dialogservice.h"
 
 #include <QComboBox>
+#include <QDropEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -144,6 +146,24 @@ QString fDirectiveDescForType(const QString& description, bool shownEmpty, const
 
 namespace {
 
+// The help contexts of the dialogs' controls, by the controls' names.
+const std::pair<const char*, int> kHelpContexts[] = {
+    {"edLogTime", 19044}, {"edCart", 19045},     {"edDesc", 19046},    {"edNote", 19046},
+    {"cbType", 19047},    {"edCustNo", 19048},   {"cbPosFlag", 19049}, {"edProdCode", 19050},
+    {"edModID", 19051},   {"btnShowInv", 19052}, {"edLength", 19053},  {"cbDirType", 19054},
+    {"edRelay", 19055},   {"cbMask", 19082},     {"cbInvView", 19093}, {"btnCancel", 19028},
+    {"btnOK", 19029},     {"lbItemTypes", 19041}};
+
+} // namespace
+
+void fSetHelpContexts(QWidget* dialog) {
+    for (const auto& [name, context] : kHelpContexts)
+        if (QWidget* w = dialog->findChild<QWidget*>(QLatin1String(name)))
+            w->setProperty(kHelpContextProperty, context);
+}
+
+namespace {
+
 QPushButton* makeButton(QWidget* parent, const QString& text, const char* name) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QLatin1String(name));
@@ -208,6 +228,11 @@ TfrmLEInsert::TfrmLEInsert(QWidget* parent) : QDialog(parent) {
     setAppendForm(false);
 }
 
+void TfrmLEInsert::showEvent(QShowEvent* event) {
+    fSetHelpContexts(this);
+    QDialog::showEvent(event);
+}
+
 void TfrmLEInsert::setMask(int mask) {
     list->clear();
     for (int k = 0; k < int(kLogItemKindNames.size()); ++k)
@@ -261,6 +286,11 @@ TLogItemDlg::TLogItemDlg(const QString& caption, QWidget* parent) : QDialog(pare
     btnCancel->setAutoDefault(false);
     connect(btnOK, &QPushButton::clicked, this, &TLogItemDlg::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TLogItemDlg::showEvent(QShowEvent* event) {
+    fSetHelpContexts(this);
+    QDialog::showEvent(event);
 }
 
 void TLogItemDlg::finishLayout() {
@@ -545,6 +575,13 @@ TCartItemDlg::TCartItemDlg(const QString& caption, bool playCart, QWidget* paren
     finishLayout();
     static_cast<QVBoxLayout*>(layout())->insertWidget(1, btnShowInv, 0, Qt::AlignLeft);
     static_cast<QVBoxLayout*>(layout())->addWidget(invPanel);
+    for (QWidget* w : {topPanel, static_cast<QWidget*>(edCart), static_cast<QWidget*>(edDesc),
+                       static_cast<QWidget*>(edLength)}) {
+        w->setAcceptDrops(true);
+        w->installEventFilter(this);
+    }
+    connect(edCart, &QLineEdit::textEdited, this, [this] { cartEdited_ = true; });
+    connect(edCart, &QLineEdit::editingFinished, this, &TCartItemDlg::cartNumberLeft);
     edCart->setFocus();
 }
 
@@ -602,22 +639,64 @@ void TCartItemDlg::ShowInvClick() {
     adjustSize();
 }
 
-bool TCartItemDlg::takeCart(const formats::TRiboInvRec& rec) {
-    const QString cart = rec.cartText();
-    if (logDate > 0 &&
-        !formats::TpvRiboInventory::ftarnValidDateDT(formats::pvTarnCalcBegDate(rec.BegDate),
-                                                     formats::pvTarnCalcEndDate(rec.EndDate), logDate)) {
-        const int answer = ui::MsgDlgOverForm(
-            QStringLiteral("Cart \"%1 %2\" is not valid for this log date. [%3] Use it anyway?")
-                .arg(cart, rec.descText().trimmed(), platform::DateToStr(logDate)),
-            platform::MsgDlgType::mtWarning, platform::mbYesNo, this);
-        if (answer != platform::mrYes)
-            return false;
+bool TCartItemDlg::cartDateAllowed(const formats::TRiboInvRec& rec, bool ask) {
+    if (logDate <= 0 ||
+        formats::TpvRiboInventory::ftarnValidDateDT(formats::pvTarnCalcBegDate(rec.BegDate),
+                                                    formats::pvTarnCalcEndDate(rec.EndDate), logDate))
+        return true;
+    const QString text = QStringLiteral("Cart \"%1 %2\" is not valid for this log date. [%3] ")
+                             .arg(rec.cartText(), rec.descText().trimmed(), platform::DateToStr(logDate));
+    if (!ask) {
+        ui::MsgDlgOverForm(text, platform::MsgDlgType::mtWarning, platform::mbOK, this);
+        return true;
     }
-    edCart->setText(cart);
+    return ui::MsgDlgOverForm(text + QStringLiteral("Use it anyway?"), platform::MsgDlgType::mtWarning,
+                              platform::mbYesNo, this) == platform::mrYes;
+}
+
+void TCartItemDlg::fillFromCart(const formats::TRiboInvRec& rec) {
     edDesc->setText(rec.descText().trimmed().left(edDesc->maxLength()));
+    // The aux mark's centiseconds in whole seconds.
     setLength(rec.AuxMark > 0 ? rec.AuxMark / 100 : 0);
+}
+
+bool TCartItemDlg::takeCart(const formats::TRiboInvRec& rec) {
+    if (!cartDateAllowed(rec, true))
+        return false;
+    edCart->setText(rec.cartText());
+    fillFromCart(rec);
     return true;
+}
+
+void TCartItemDlg::cartNumberLeft() {
+    formats::TRiboInvRec rec;
+    if (!cartEdited_ || !findViewCart || !findViewCart(edCart->text(), rec))
+        return;
+    cartDateAllowed(rec, false);
+    fillFromCart(rec);
+}
+
+void TCartItemDlg::showEvent(QShowEvent* event) {
+    cartEdited_ = false;
+    TLogItemDlg::showEvent(event);
+}
+
+bool TCartItemDlg::eventFilter(QObject* watched, QEvent* event) {
+    const bool target = watched == topPanel || watched == edCart || watched == edDesc || watched == edLength;
+    if (target && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+                   event->type() == QEvent::Drop)) {
+        auto* d = static_cast<QDropEvent*>(event);
+        formats::TRiboInvRec rec;
+        if (!fReadInventoryCartMimeData(d->mimeData(), rec)) {
+            d->ignore();
+            return true;
+        }
+        d->acceptProposedAction();
+        if (event->type() == QEvent::Drop)
+            takeCart(rec);
+        return true;
+    }
+    return TLogItemDlg::eventFilter(watched, event);
 }
 
 TOkCheck TCartItemDlg::okCheck() const {

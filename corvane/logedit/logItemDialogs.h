@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -71,6 +72,10 @@ TOkCheck fCartOkCheck(const QString& cart, const QString& description, int lengt
 int fSelectDirectiveType(const QString& code, const QString& description);
 QString fDirectiveDescForType(const QString& description, bool shownEmpty, const QString& typeShortDesc);
 
+// The help context of a control, a property set on each control when its dialog is shown.
+inline constexpr const char* kHelpContextProperty = "helpContext";
+void fSetHelpContexts(QWidget* dialog);
+
 // ---- the kind chooser
 class TfrmLEInsert : public QDialog {
     Q_OBJECT
@@ -89,6 +94,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 };
 
 // ---- the item dialogs' base
@@ -112,6 +118,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     // A label above a field, in the fields' column.
     void addField(const QString& label, QWidget* field);
     QTimeEdit* makeLength();
@@ -221,6 +228,11 @@ public:
     void LoadMaskIt();
     // The masks of "User Filters" in this dialog.
     QStringList maskList;
+    // The first item of the dialog's inventory view whose cart equals the text, ignoring case; set
+    // by whoever fills the view (empty: the view holds nothing).
+    std::function<bool(const QString& cart, formats::TRiboInvRec& rec)> findViewCart;
+    // A typed cart number is left: the view's item of that cart fills the description and length.
+    void cartNumberLeft();
 
     QLineEdit* edCart = nullptr;
     QLineEdit* edDesc = nullptr;
@@ -235,9 +247,16 @@ public:
 
 protected:
     QWidget* fieldWidget(TCheckField field) const override;
+    // Inventory carts dropped on the top panel or the cart, description or length field.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // The warning of a cart whose dates miss the log date: with the question or as OK only.
+    bool cartDateAllowed(const formats::TRiboInvRec& rec, bool ask);
+    void fillFromCart(const formats::TRiboInvRec& rec);
     bool playCart_;
+    bool cartEdited_ = false;
 };
 
 class TfrmSpotDlg : public TCartItemDlg {

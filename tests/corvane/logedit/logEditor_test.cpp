@@ -763,3 +763,61 @@ TEST_F(Editor, TheTimeCheckWindowAndTheDragTimer) {
     EXPECT_FALSE(editor->dragTimer()->isActive());
     EXPECT_EQ(editor->dragTimerTag(), 0);
 }
+
+TEST_F(Editor, EveryKindEditedThroughF3) {
+    struct Case {
+        const char* name;
+        int row;
+        TStep dialog;
+        QByteArray expected; // the line through body column 55
+        const char* logLine;
+    };
+    const std::vector<Case> cases = {
+        {"program title", 1,
+         fill<TfrmProgramTitle>([](TfrmProgramTitle& d) { d.edDesc->setText("THE LATE SHOW"); }),
+         line('P', "0600", body({{1, "THE LATE SHOW"}, {32, "06000"}, {39, "PROG"}})),
+         "Primary Log Program Title edited. Index: 1 ID: 500001 Desc: THE LATE SHOW"},
+        {"log note", 2, fill<TfrmLogNote>([](TfrmLogNote& d) { d.edNote->setText("NEW NOTE"); }),
+         note("0600", "NEW NOTE"), "Primary Log Note edited. Index: 2 ID: 500002 Desc: NEW NOTE"},
+        {"cart", 3, fill<TfrmSpotDlg>([](TfrmSpotDlg& d) { d.edDesc->setText("NEW OPEN"); }),
+         cart("0600", "00", "1001", "NEW OPEN", "00030", "JING"),
+         "Primary Log spot record edited. Index: 3 ID: 500003 CartNo: 1001 Desc: NEW OPEN"},
+        {"load directive", 5, fill<TfrmDirective>([](TfrmDirective& d) { d.setLength(200); }),
+         loadDirective("0603", "LR", "00320", "LOAD REQUIRED BREAK ONE"),
+         "Primary Log Directive edited. Index: 5 ID: 500005 Desc: LOAD REQUIRED BREAK ONE"},
+        {"play cart", 8, fill<TfrmPCDlg>([](TfrmPCDlg& d) { d.edCart->setText("3002"); }),
+         playCart("0610", "00030", "3002", "JING", "PRD1", "PLAY THE STATION JINGLE", "000456"),
+         "Primary Log Play Cart Directive edited. Index: 8 ID: 500008 CartNo: 3002 Desc: PLAY THE STATION "
+         "JINGLE"},
+        // "CR" is edited as an execute function and written as the component knows it.
+        {"execute function", 9, fill<TfrmXFLWDlg>([](TfrmXFLWDlg&) {}),
+         relayDirective("0615", "PV", "12", "EXECUTE THE NEWS SWITCH"),
+         "Primary Log XF/LW edited. Index: 9 ID: 500009 Desc: EXECUTE THE NEWS SWITCH"},
+        {"load window", 10, fill<TfrmXFLWDlg>([](TfrmXFLWDlg& d) { d.edRelay->setValue(3); }),
+         relayDirective("0620", "LW", "03", "LOAD WINDOW FOR THE HOUR"),
+         "Primary Log XF/LW edited. Index: 10 ID: 500010 Desc: LOAD WINDOW FOR THE HOUR"},
+        {"blank line", 11, fill<TfrmBlankRec>([](TfrmBlankRec&) {}), blank("0630"),
+         "Primary Log Blank Line edited. Index: 11 ID: 500011"},
+        {"open avail", 12, fill<TfrmSpotDlg>([](TfrmSpotDlg& d) { EXPECT_EQ(d.edCart->text(), "****"); }),
+         cart("0700", "00", "****", "OPEN AVAIL", "00100"),
+         "Primary Log spot record edited. Index: 12 ID: 500012 CartNo: **** Desc: OPEN AVAIL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        home.startEventLog(0);
+        audit.~TpvAuditRptThread();
+        new (&audit) formats::TpvAuditRptThread;
+        openLog();
+        at(c.row);
+        steps = {c.dialog};
+        EXPECT_TRUE(editor->OvcLogTableKeyDown(TLogDay::Today, Qt::Key_F3, Qt::NoModifier));
+        EXPECT_TRUE(steps.empty());
+        ASSERT_EQ(log().size(), 14u);
+        EXPECT_EQ(lineOf(log()[size_t(c.row)]).substr(0, 60), shown(c.expected).substr(0, 60));
+        EXPECT_EQ(log()[size_t(c.row)].RecordID, 500000 + c.row);
+        EXPECT_EQ(auditKinds(), std::vector<int>{lcChanged});
+        EXPECT_TRUE(host->session.track(TLogDay::Today).modified);
+        const QString text = home.eventLogText();
+        EXPECT_TRUE(text.contains(QLatin1String(c.logLine))) << text.toStdString();
+    }
+}

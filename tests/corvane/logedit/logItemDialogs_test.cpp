@@ -3,14 +3,17 @@
 #include "common/formats/logFixtures.h"
 #include "common/settings/cartCategories.h"
 #include "common/ui/uiTestApp.h"
+#include "corvane/logedit/dragItem.h"
 #include "corvane/logedit/logItemDialogs.h"
 #include "corvane/logedit/logItemRecords.h"
 #include "logEditFixtures.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QTimeEdit>
@@ -244,4 +247,51 @@ TEST(LogItemDialogs, TheMaskListOfTheCartDialogs) {
     d.cbView->setCurrentIndex(3);
     EXPECT_TRUE(d.cbMask->isVisibleTo(&d));
     settings::freeCategoriesDataSet();
+}
+
+TEST(LogItemDialogs, ATypedOrDroppedCartFillsTheFields) {
+    uitest::app();
+    fixtures::RecordingDialogs dialogs;
+    const double day = 45356;
+    TfrmSpotDlg d;
+    d.logDate = day;
+    const formats::TRiboInvArray view = {logfix::invRec("2001", "CURRENT SPOT", 3000, day - 1, day + 1),
+                                         logfix::invRec("2002", "OLD SPOT", 4500, day - 9, day - 1)};
+    d.findViewCart = [&](const QString& cart, formats::TRiboInvRec& rec) {
+        for (const auto& r : view)
+            if (r.cartText().compare(cart, Qt::CaseInsensitive) == 0) {
+                rec = r;
+                return true;
+            }
+        return false;
+    };
+    d.show();
+    EXPECT_EQ(d.edCart->property(kHelpContextProperty).toInt(), 19045);
+    EXPECT_EQ(d.btnOK->property(kHelpContextProperty).toInt(), 19029);
+    // Left unchanged: nothing is looked up.
+    d.edCart->setText("2001");
+    d.cartNumberLeft();
+    EXPECT_TRUE(d.edDesc->text().isEmpty());
+    // Typed: the view's cart fills the fields; one outside the log date is only told.
+    d.edCart->clear();
+    QTest::keyClicks(d.edCart, "2002");
+    d.cartNumberLeft();
+    EXPECT_EQ(d.edDesc->text(), "OLD SPOT");
+    EXPECT_EQ(d.length(), 45);
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0].buttons, platform::mbOK);
+    EXPECT_TRUE(
+        dialogs.questions[0].message.startsWith("Cart \"2002 OLD SPOT\" is not valid for this log date."));
+
+    // An inventory cart dropped on the description field.
+    const std::unique_ptr<QMimeData> data = fInventoryCartMimeData(view[0]);
+    const QPoint at = d.edDesc->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(d.edDesc, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent dropped(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(d.edDesc, &dropped);
+    EXPECT_EQ(d.edCart->text(), "2001");
+    EXPECT_EQ(d.edDesc->text(), "CURRENT SPOT");
+    EXPECT_EQ(d.length(), 30);
 }
