@@ -7,6 +7,7 @@
 #include "common/settings/pvIniFile.h"
 #include "common/settings/settingsFiles.h"
 #include "common/settings/stations.h"
+#include "common/ui/logView.h"
 #include "common/ui/messageForm.h"
 #include "common/ui/pvUtils.h"
 #include "corvane/logedit/dragItem.h"
@@ -27,6 +28,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -41,6 +43,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -127,6 +130,9 @@ TLogEditor::TLogEditor(TMainLogs& logs, TLogPages& pages, QWidget* owner)
     TLogCommandHooks& h = logs_.hooks();
     h.saveLogFile = [this](TLogDay day, const QString& name) { return pSaveLogFile(name, day); };
     h.saveLogAs = [this] { return pDoSaveLogAs(); };
+    h.viewLogFile = [this](const QString& fileName, bool startAtEnd, TFileViewOptions& o) {
+        return showTextFile(fileName, startAtEnd, o);
+    };
     h.withRestructureStatus = [this](const std::function<void()>& work) {
         restructureStatus_ = std::make_unique<TfrmRestructureStatus>(owner_);
         work();
@@ -1364,6 +1370,25 @@ void TLogEditor::actSaveModifiedLogExecute() {
 }
 
 // ---------------------------------------------------------------- upkeep
+
+bool TLogEditor::showTextFile(const QString& fileName, bool startAtEnd, TFileViewOptions& o) {
+    ui::TfrmLogView viewer(owner_);
+    viewer.setWindowTitle("View: " + fileName);
+    viewer.setWindowFlag(Qt::WindowMinimizeButtonHint, false);
+    viewer.SetSearchOptions(o.GlobalSearch, o.SearchBackwards, o.SearchStr, o.CaseSensitive);
+    viewer.ShowSearch(o.ShowSearch);
+    if (!viewer.LoadFile(fileName, startAtEnd))
+        return false;
+    viewer.backwardBox()->setChecked(startAtEnd);
+    viewer.viewer()->setFocus();
+    exec(viewer);
+    o.ShowSearch = viewer.enableSearchBox()->isChecked();
+    o.GlobalSearch = viewer.globalBox()->isChecked();
+    o.SearchBackwards = viewer.backwardBox()->isChecked();
+    o.CaseSensitive = viewer.caseBox()->isChecked();
+    o.SearchStr = viewer.searchField()->text();
+    return true;
+}
 
 void TLogEditor::pViewLogFile(const QString& fileName, bool startAtEnd) {
     const QString section = QStringLiteral("FileViewDlg");

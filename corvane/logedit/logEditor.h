@@ -11,6 +11,7 @@
 
 #include "common/formats/pvRiboInventory.h"
 #include "corvane/logedit/logArrays.h"
+#include "corvane/logedit/logWindow.h"
 
 #include <QObject>
 #include <QPoint>
@@ -144,6 +145,9 @@ private:
     static QStringList cartMaskNames();
     // The common follow-up of a change: rows, totals, modified flag, audit, status light, directives.
     void afterChange(TLogDay day, int auditKind, int auditIndex);
+    // The text-file viewer TfrmLogView, shown modally with the search options; false when the
+    // file could not be loaded.
+    bool showTextFile(const QString& fileName, bool startAtEnd, TFileViewOptions& options);
     void refreshRows(TLogDay day, int activeRow);
     void directiveUpdate(TLogDay day);
     void musicLookupOne(TLogDay day, int index, const QString& routine);

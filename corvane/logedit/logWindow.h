@@ -126,7 +126,8 @@ struct TLogCommandHooks {
     // Shows a text file modally in the text-file viewer (caption "View: " + the file name, no
     // minimize button, the text focused), at its last line with the backward search checked when
     // startAtEnd is set; the options go in and come back as the viewer's check boxes and search
-    // text left them. False when the file could not be loaded (nothing was shown).
+    // text left them. False when the file could not be loaded (nothing was shown). TLogEditor
+    // fills it with TfrmLogView.
     std::function<bool(const QString& fileName, bool startAtEnd, TFileViewOptions& options)> viewLogFile;
     // The inventory panel of the spot and play-cart dialogs: fills the dialog's panel (a widget
     // the dialog owns) from the inventory; empty, the dialogs' "&Show Inv" stays disabled.

@@ -1,6 +1,7 @@
 // The log editor over the host window: adding, editing and deleting items through the commands
 // and keys, the time rules, Next-To-Play, the audit records, drops on the grids, and saving.
 #include "common/formats/pvRibo_AdtRpt_Thread.h"
+#include "common/ui/logView.h"
 #include "corvane/logedit/dragItem.h"
 #include "corvane/logedit/logEditor.h"
 #include "corvane/logedit/logGridView.h"
@@ -9,6 +10,8 @@
 #include "corvane/logedit/logUpkeep.h"
 #include "corvane/logedit/logUpkeepWindows.h"
 #include "logViewTest.h"
+
+#include <QCheckBox>
 
 #include <QComboBox>
 #include <QDropEvent>
@@ -722,10 +725,28 @@ TEST_F(Editor, SaveAsMovesTheStationOnlyWhenTheSaveWentThrough) {
 
 TEST_F(Editor, TheTextFileViewerAndItsSearchOptions) {
     home.startEventLog(0);
+    // The viewer itself: the file at its end, the backward search checked; its boxes go back.
+    writeFile(home.file("event.txt"), "first line\nERROR second line\nlast line\n");
+    home.writeIni("[FileViewDlg]\r\nSearchBackwards=False\r\nSearchStr=ERROR\r\n");
+    steps = {[&](QDialog& d) {
+        auto& v = dynamic_cast<ui::TfrmLogView&>(d);
+        EXPECT_EQ(v.windowTitle(), "View: " + home.file("event.txt"));
+        EXPECT_TRUE(v.backwardBox()->isChecked());
+        EXPECT_EQ(v.searchField()->text(), "ERROR");
+        EXPECT_EQ(v.caretLine(), 3);
+        v.caseBox()->setChecked(true);
+        return int(QDialog::Accepted);
+    }};
+    editor->pViewLogFile(home.file("event.txt"), true);
+    EXPECT_TRUE(steps.empty());
+    EXPECT_TRUE(QString::fromLatin1(readFile(home.file("Corvane.ini"))).contains("CaseSensitive=True"));
+
+    // A file the viewer cannot open: the self-closing warning and the event-log line.
     editor->pViewLogFile(home.file("missing.txt"), true);
     EXPECT_EQ(messages(), QStringList{"Unable to load file " + home.file("missing.txt")});
     EXPECT_TRUE(home.eventLogText().contains("Unable to load file " + home.file("missing.txt")));
 
+    // Another viewer through the hook: the keys go in and come back.
     home.writeIni("[FileViewDlg]\r\nSearchStr=ERROR\r\nShowSearch=True\r\n");
     host->logs.hooks().viewLogFile = [](const QString& name, bool end, TFileViewOptions& o) {
         EXPECT_TRUE(end);
