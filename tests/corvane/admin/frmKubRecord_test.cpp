@@ -447,3 +447,25 @@ TEST(KubRecordDialog, DistributionPopupChecksAndClearsEveryNode) {
     EXPECT_EQ(formats::getLE(reinterpret_cast<const std::uint8_t*>(t.now().constData()) + 124, 2), 0u);
     EXPECT_EQ(std::uint8_t(t.now()[130]), 2);
 }
+
+TEST(KubRecordDialog, CommitWithoutChangesOfEveryVersionAndKind) {
+    struct Case {
+        const char* version;
+        char kind; // 'S', 'C' or 'M'
+        std::vector<int> changed;
+    };
+    const Case cases[] = {
+        {V12, 'S', {130}}, {V12, 'C', {130}}, {V12, 'M', {}},    {V13, 'S', {130}}, {V13, 'C', {130}},
+        {V13, 'M', {}},    {V14, 'S', {130}}, {V14, 'C', {130}}, {V14, 'M', {}},
+    };
+    for (const Case& c : cases) {
+        const KubFixture kub =
+            c.kind == 'M' ? masterCart(c.version, "MASTER", 1, {1, 2}) : singleCart(c.version, "ONE", 4000);
+        Fixture t(kub, c.kind == 'C' ? QStringLiteral("TEST01-2.Kub") : QStringLiteral("TEST01.Kub"));
+        ASSERT_TRUE(t.ok) << c.version << " " << c.kind;
+        EXPECT_EQ(t.dlg.displayRecord().Kind, c.kind);
+        t.commit();
+        EXPECT_EQ(t.dlg.tag(), 1) << c.version << " " << c.kind;
+        EXPECT_EQ(differences(t.now(), t.before), c.changed) << c.version << " " << c.kind;
+    }
+}
