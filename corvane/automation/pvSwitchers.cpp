@@ -229,6 +229,13 @@ QString OutputStatusDeviceCode(int switcherNo, int row, const QString& states) {
 
 // ---- switcher task commands
 
+TSwitcherTaskPlan NoComThreadPlan() {
+    TSwitcherTaskPlan plan;
+    plan.Audits.push_back({16, 2, QString(), QStringLiteral("No device communication.")});
+    plan.FinishLine = QStringLiteral("No COM thread is assigned.");
+    return plan;
+}
+
 TSwitcherTaskPlan DOutCommand(const TpvDOutUpdate& task) {
     const int type = std::uint8_t(task.SwitcherType);
     TSwitcherTaskPlan plan;

@@ -129,6 +129,9 @@ struct TSwitcherTaskPlan {
 };
 
 TSwitcherTaskPlan DOutCommand(const TpvDOutUpdate& task);
+// What any of the three does without a switcher COM thread: a failed audit record "No device
+// communication." and the task line "No COM thread is assigned.".
+TSwitcherTaskPlan NoComThreadPlan();
 // The four bus masks of the update are returned too (16 characters each).
 TSwitcherTaskPlan SwitcherUpdateCommand(const TpvSwitcherUpdate& task,
                                         std::array<QString, 4>* masks = nullptr);

@@ -160,6 +160,9 @@ public:
     TActiveCartList& ActiveCarts() { return activeCarts_; }
     // The thread list; null once the close has freed it.
     std::vector<std::unique_ptr<TcvAppThread>>* ThreadList() { return threadList_.get(); }
+    // The two COM threads; null while they do not run.
+    automation::TcvCOMThread* SwitcherThread() const { return switcherThread_.get(); }
+    automation::TcvCOMThread* ExtCtrlThread() const { return extControlThread_.get(); }
     bool SaveDisplaySettings() const { return saveDisplaySettings_; }
     void SetSaveDisplaySettings(bool on) { saveDisplaySettings_ = on; }
     // The splash window that the start-up message closes (the window takes it over).

@@ -115,6 +115,7 @@ TEST_F(AutomationData, EditedTaskLinesAreRewrittenInEveryAction) {
     QString error;
     ASSERT_TRUE(pUpdateTaskInActions(*nexus, 17, newLine, count, error)) << error.toStdString();
     EXPECT_EQ(count, 2);
+    EXPECT_EQ(TaskEditUpdateText(count), "Task edit action list update. 2 items updated.");
     EXPECT_EQ(actionLines(a), (QStringList{"Start : x = 3", newLine, newLine}));
     EXPECT_EQ(actionLines(b), (QStringList{"New name : info = 17", "Start : x = 3"}));
 

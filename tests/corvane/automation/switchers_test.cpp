@@ -308,6 +308,14 @@ TEST(SwitcherTasks, UpdatesBuildCommandsMasksAndOneAuditPerBusTurnedOn) {
     }
 }
 
+TEST(SwitcherTasks, WithoutACOMThreadNothingIsSent) {
+    const TSwitcherTaskPlan p = NoComThreadPlan();
+    EXPECT_TRUE(p.Command.isEmpty());
+    ASSERT_EQ(p.Audits.size(), 1u);
+    EXPECT_EQ(p.Audits[0], (TSwitcherAudit{16, 2, QString(), "No device communication."}));
+    EXPECT_EQ(p.FinishLine, "No COM thread is assigned.");
+}
+
 TEST(SwitcherTasks, Fades) {
     struct Case {
         int type, channel, value;
