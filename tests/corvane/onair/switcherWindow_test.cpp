@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QWidget>
 
 using namespace onairtest;
@@ -138,6 +139,10 @@ TEST_F(SwitcherWindowTest, StartUpShowsTheStatusWindowWithTheSwitchersRows) {
     ASSERT_TRUE(waitUntil([&] { return status.rows.size() >= 2; }, 5000));
     EXPECT_EQ(status.rows.back().first, 2);
 
+    // A long packet is logged cut to 255 characters, its line end removed.
+    ASSERT_TRUE(com1.send("S" + QByteArray(300, 'x') + "\r\n"));
+    settle(300);
+
     // The close's step keeps the window's place and that it was hidden, and frees it.
     QWidget* w = status.window;
     ASSERT_NE(w, nullptr);
@@ -152,7 +157,12 @@ TEST_F(SwitcherWindowTest, StartUpShowsTheStatusWindowWithTheSwitchersRows) {
     form->MIAutomationClick();
     EXPECT_FALSE(statusItem->isChecked());
     const QStringList lines = eventLog();
-    EXPECT_TRUE(lines.join('\n').contains("Shutting down COM thread."));
+    const QString all = lines.join('\n');
+    EXPECT_TRUE(all.contains("Shutting down COM thread."));
+    EXPECT_TRUE(all.contains(QRegularExpression(
+        "Thread \\d+ COMM OK: \\[TcvCOMThread: \\d+\\] COM1 port opened\\. \\(9600 baud\\)")));
+    EXPECT_TRUE(all.contains(" COMM Data: S" + QString(254, 'x') + "\n"));
+    EXPECT_FALSE(all.contains(QString(255, 'x')));
 }
 
 TEST_F(SwitcherWindowTest, AChangedSwitcherMovesTheThreadAndRemakesTheStatusWindow) {
