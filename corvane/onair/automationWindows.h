@@ -43,7 +43,7 @@ struct TAutomationWindows {
                                                        eventlog::TpvLogThread* logWriter)>
         switcherStatus;
     // Shows lines in the item list window, modal, centred on the owner, with the caption; the
-    // list widens to its items and carries the top text "Corvane 2".
+    // list widens to its items and carries the top text "Corvane 2" (filled from the start).
     std::function<void(QWidget* owner, const QString& caption, const QStringList& lines)> relayMap;
 };
 

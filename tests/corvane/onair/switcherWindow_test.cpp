@@ -8,11 +8,13 @@
 #include "switcherSim.h"
 #include "switcherStation.h"
 
+#include "common/ui/genItemList.h"
 #include "common/ui/monitors.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QWidget>
 
 using namespace onairtest;
@@ -51,6 +53,7 @@ class SwitcherWindowTest : public OnAirWindowTest {
 protected:
     void SetUp() override {
         OnAirWindowTest::SetUp();
+        saved = onair::automationWindows();
         ASSERT_TRUE(com1.isOpen() && com2.isOpen());
         com1.answer("*0SL", "S0L1,1,0,0,0,0,0,0,0\r\n");
         onair::automationWindows().switcherStatus =
@@ -65,7 +68,7 @@ protected:
     }
     void TearDown() override {
         OnAirWindowTest::TearDown();
-        onair::automationWindows() = {};
+        onair::automationWindows() = saved;
     }
     void startWithSwitcher(bool showAtStart) {
         deviceID = prepareDatabase(station);
@@ -97,6 +100,7 @@ protected:
         return nullptr;
     }
 
+    onair::TAutomationWindows saved;
     testsupport::TSwitcherSim com1, com2;
     StatusRecord status;
     QString relayCaption;
@@ -128,6 +132,22 @@ TEST_F(SwitcherWindowTest, StartUpShowsTheStatusWindowWithTheSwitchersRows) {
     mapItem->trigger();
     EXPECT_EQ(relayCaption, "Studio A Relay Map");
     EXPECT_EQ(relayLines, (QStringList{"Relay 01 [Top of Hour : 1]", "Relay 02 [Unassigned]"}));
+
+    // The program's own relay map window: the item list with the lines, widened to them.
+    QStringList shown;
+    QString caption, topText;
+    QTimer::singleShot(0, [&] {
+        if (auto* list = qobject_cast<ui::TfrmGenItemList*>(QApplication::activeModalWidget())) {
+            shown = list->items();
+            caption = list->windowTitle();
+            topText = list->TopText();
+            list->accept();
+        }
+    });
+    saved.relayMap(form.get(), "Studio A Relay Map", relayLines);
+    EXPECT_EQ(shown, relayLines);
+    EXPECT_EQ(caption, "Studio A Relay Map");
+    EXPECT_EQ(topText, "Corvane 2");
 
     statusItem->setChecked(false);
     form->MISwitcherClick();
