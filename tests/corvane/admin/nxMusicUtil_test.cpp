@@ -11,11 +11,16 @@
 #include "common/settings/pvIniFile.h"
 #include "common/ui/uiTestApp.h"
 #include "corvane/admin/PGSongImp.h"
+#include "corvane/admin/dxSelectMusicSystem.h"
+#include "corvane/admin/musicDataCommands.h"
 #include "corvane/automation/musicExport.h"
 #include "embeddedNexus.h"
 #include "tests/support/pgServerTest.h"
 
 #include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -378,4 +383,61 @@ TEST(MusicImportPostgres, RefusedRowsAndAFailedCommit) {
     EXPECT_TRUE(logTexts(failed).join('\n').contains("the music table is as it was"))
         << logTexts(failed).join('\n').toStdString();
     platform::setDialogService(nullptr);
+}
+
+TEST(MusicSystemSelection, SortedListPreselectionAndTheEmptyChoice) {
+    AppFirst app;
+    Questions dialogs;
+    platform::setDialogService(&dialogs);
+    {
+        admin::TfrmSelectMusicSystemCX none;
+        EXPECT_EQ(none.windowTitle(), "Music System Selection");
+        QStringList names;
+        for (int i = 0; i < none.SystemList->count(); ++i)
+            names << none.SystemList->item(i)->text();
+        EXPECT_EQ(names, (QStringList{"MusicMaster (Ribo Export)", "POWERGOLD", "Selector (Ribo Export)",
+                                      "tarnTools Generic"}));
+        EXPECT_FALSE(none.OKButton->isEnabled());
+        none.show();
+        none.accept();
+        EXPECT_EQ(dialogs.asked, QStringList{"Select a Music Scheduling System."});
+        EXPECT_TRUE(none.isVisible());
+        none.SystemList->setCurrentRow(1);
+        EXPECT_TRUE(none.OKButton->isEnabled());
+        EXPECT_EQ(none.selectedKind(), admin::mikPowerGold);
+        EXPECT_EQ(none.DescriptionLabel->text(), "POWERGOLD music database (SONG.DAT file).");
+    }
+    admin::TfrmSelectMusicSystemCX last(admin::mikTarnGeneric);
+    EXPECT_TRUE(last.OKButton->isEnabled());
+    EXPECT_EQ(last.selectedKind(), admin::mikTarnGeneric);
+    EXPECT_EQ(last.DescriptionLabel->text(), "A music data file created by a tarnTools utility.");
+    platform::setDialogService(nullptr);
+}
+
+TEST_F(MusicImport, ImportCommandRemembersTheKindAndOffersTheLog) {
+    const QString path = file("dup.GMD", musicDataFile({{"D1", "One", "A"}, {"D1", "Two", "B"}}));
+    settings::TpvIniFile ini(db.home.filePath("CorvaneSetup.ini"));
+    ini.WriteInteger("MusicData", "LastImpType", admin::mikTarnGeneric);
+    QStringList logged, viewed;
+    std::vector<bool> busy;
+    const admin::TMusicDataPage page{
+        &music(),
+        &ini,
+        nullptr,
+        db.home.path(),
+        [&](const QString& t, int level) { logged << t + "/" + QString::number(level); },
+        [&](const QString& f) { viewed << f; },
+        [&](bool b) { busy.push_back(b); }};
+    // The file request goes through the headless presets of this service.
+    dialogs.presets().add("Open", path);
+    uitest::whenModal([](QDialog* d) { d->accept(); }); // the preselected system
+    admin::pImportMusicData(page);
+    EXPECT_EQ(ini.ReadString("MusicData", "LastImpType", ""), "3");
+    EXPECT_EQ(ini.ReadString("MusicData", "LastImpFolder", ""), db.home.path());
+    EXPECT_EQ(logged, QStringList{"Music data imported from: " + path + "./0"});
+    EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+    EXPECT_EQ(dialogs.asked, QStringList{"Errors occurred during import.\r\nView details?"});
+    EXPECT_EQ(viewed, QStringList{db.home.filePath("MusicImport_EventLog.Txt")});
+    EXPECT_TRUE(readFile(viewed.value(0)).contains("Record insert failed.  CartNo: D1"));
+    EXPECT_EQ(rows(music()), QStringList{"D1|One|A|Added:"});
 }
