@@ -3,6 +3,7 @@
 // embedded database and on the PostgreSQL test server.
 
 #include "corvane/admin/nxMusicUtil.h"
+#include "corvane/admin/pvNexusSrvrListMaint.h"
 
 #include "common/database/dbSession.h"
 #include "common/database/dbTable.h"
@@ -440,4 +441,21 @@ TEST_F(MusicImport, ImportCommandRemembersTheKindAndOffersTheLog) {
     EXPECT_EQ(viewed, QStringList{db.home.filePath("MusicImport_EventLog.Txt")});
     EXPECT_TRUE(readFile(viewed.value(0)).contains("Record insert failed.  CartNo: D1"));
     EXPECT_EQ(rows(music()), QStringList{"D1|One|A|Added:"});
+}
+
+// The server list's saved login is the one the database module logs in with.
+TEST(ServerListPostgres, TheSavedDefaultLoginConnects) {
+    CV_REQUIRE_PG_SERVER();
+    AppFirst app;
+    testsupport::EmbeddedNexus db;
+    const QString server = database::test::PgServer::instance().serverName();
+    settings::TpvIniFile ini(db.nexus->DBIniFileName);
+    const admin::TServerEntry login{
+        server, database::test::PgServer::User, database::test::PgServer::Password, {}, true};
+    ASSERT_TRUE(admin::saveServerList(ini, {login}, login));
+    EXPECT_FALSE(readFile(ini.FileName()).contains(database::test::PgServer::Password));
+    QString message;
+    EXPECT_TRUE(db.nexus->fActivateDatabase(server, false, QString(), false, message))
+        << message.toStdString();
+    EXPECT_TRUE(db.nexus->DatabaseActive());
 }
