@@ -106,13 +106,9 @@ bool verifyConfigPassword(const QString& typed, const QString& stored, const QSt
     return openEarlierForm(stored, settingsFileName, plain) && !plain.isEmpty() && plain == folded;
 }
 
-bool pCheckConfigPassword(QWidget* owner, const settings::TCustomIniFile& ini) {
-    if (!ini.ReadBool(kGeneral, kSecEnb, false))
-        return true;
+TConfigPasswordCheck fPromptConfigPassword(QWidget* owner, const settings::TCustomIniFile& ini) {
     TfrmPwdDX dlg(owner);
     dlg.EntryRequired = true;
-    eventlog::pLogEvent(QStringLiteral("pDoPreferences"),
-                        QStringLiteral("pDoPreferences: Password dialog displayed."), eventlog::llDebug);
     platform::InputRequest request;
     request.caption = dlg.windowTitle();
     request.prompt = dlg.PromptLabel->text();
@@ -124,12 +120,27 @@ bool pCheckConfigPassword(QWidget* owner, const settings::TCustomIniFile& ini) {
         return true;
     };
     if (!platform::dialogs().inputQuery(request))
-        return false;
-    if (!verifyConfigPassword(request.value, ini.ReadString(kGeneral, kSecPwd, QString()), ini.FileName())) {
+        return TConfigPasswordCheck::Cancelled;
+    return verifyConfigPassword(request.value, ini.ReadString(kGeneral, kSecPwd, QString()), ini.FileName())
+               ? TConfigPasswordCheck::Accepted
+               : TConfigPasswordCheck::Wrong;
+}
+
+bool pCheckConfigPassword(QWidget* owner, const settings::TCustomIniFile& ini) {
+    if (!ini.ReadBool(kGeneral, kSecEnb, false))
+        return true;
+    eventlog::pLogEvent(QStringLiteral("pDoPreferences"),
+                        QStringLiteral("pDoPreferences: Password dialog displayed."), eventlog::llDebug);
+    switch (fPromptConfigPassword(owner, ini)) {
+    case TConfigPasswordCheck::Accepted:
+        return true;
+    case TConfigPasswordCheck::Wrong:
         platform::ShowWarning(QStringLiteral("Invalid Password"), owner);
         return false;
+    case TConfigPasswordCheck::Cancelled:
+        break;
     }
-    return true;
+    return false;
 }
 
 void TConfigSecurity::load(const settings::TCustomIniFile& ini) {

@@ -36,6 +36,12 @@ bool hashConfigPassword(const QString& password, QString& stored);
 // Whether the typed text (folded first) is the password of a stored value, of either form.
 bool verifyConfigPassword(const QString& typed, const QString& stored, const QString& settingsFileName);
 
+enum class TConfigPasswordCheck { Cancelled, Wrong, Accepted };
+// "Password Required" (through the dialog service, whose presets match "Please enter a
+// password"; the observer is told "****") and the check of the typed text against SecPwd. With
+// no SecPwd no password is accepted. Neither logs nor warns: the preferences entry does.
+TConfigPasswordCheck fPromptConfigPassword(QWidget* owner, const settings::TCustomIniFile& ini);
+
 // The prompt before the preferences: true when they may open. With [General] SecEnb false it
 // asks nothing; otherwise "Password Required" is shown (through the dialog service, whose presets
 // match "Please enter a password") and the text is checked against SecPwd; a mismatch warns
