@@ -4,6 +4,7 @@
 #include "durnell/shell/dmSerial.h"
 #include "durnell/shell/engineLog.h"
 #include "durnell/shell/enginePlayers.h"
+#include "durnell/shell/fileToPlay.h"
 #include "durnell/shell/playerDisplay.h"
 #include "platform/files.h"
 
@@ -31,8 +32,11 @@ TY2::TY2(TdmSerial& serial, TEnginePlayers& players, TEngineLog& log, const QStr
     setWindowTitle(QStringLiteral("Durnell"));
     buildWindow();
     serial_.setMainWindow(this);
+    // The timer's thread only hands the pass over: it runs on this window's thread, as every
+    // other use of the store's records by the play commands does.
     cleanupTimer_ = std::make_unique<TTimerThread>([this] {
-        multiCutStore_.CleanupThreadCleanup([](const QString& file) { return QFileInfo::exists(file); });
+        QMetaObject::invokeMethod(
+            this, [this] { CleanupTimerTimer(); }, Qt::QueuedConnection);
     });
     // The cleanup timer's design: enabled, every 600000 ms.
     cleanupTimer_->SetInterval(600000);
@@ -170,6 +174,11 @@ void TY2::Exit2Click() {
 
 void TY2::Timer3Timer() {
     log_.MaintainLogSize();
+}
+
+void TY2::CleanupTimerTimer() {
+    // A master is found as the play commands find it, without regard to the case of its name.
+    multiCutStore_.CleanupThreadCleanup(&TFileToPlay::CheckForAudioFile);
 }
 
 void TY2::StopStreamClick(int stream, int place) {
