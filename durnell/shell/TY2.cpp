@@ -1,6 +1,7 @@
 #include "durnell/shell/TY2.h"
 
 #include "common/settings/pvIniFile.h"
+#include "durnell/players/audio/audioReport.h"
 #include "durnell/shell/dmSerial.h"
 #include "durnell/shell/engineLog.h"
 #include "durnell/shell/enginePlayers.h"
@@ -237,6 +238,7 @@ void TY2::FinalCleanup() {
     pLogDebugMsg(QStringLiteral("[ FinalCleanup ] - Closing IP..."));
     CloseIP();
     serial_.setMainWindow(nullptr);
+    audio::SetAudioReportHandler(nullptr);
     if (log_.Running()) {
         pLogMsg(QStringLiteral("[ FinalCleanup ] - Application closing."));
         log_.Terminate();
