@@ -209,9 +209,10 @@ void TY2::closeEvent(QCloseEvent* event) {
 }
 
 void TY2::hideEvent(QHideEvent* event) {
+    // FormHide: the window state becomes normal (neither minimised, maximised nor full screen).
     QMainWindow::hideEvent(event);
-    if (windowState() & Qt::WindowMinimized)
-        setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (windowState() != Qt::WindowNoState)
+        setWindowState(Qt::WindowNoState);
 }
 
 void TY2::customEvent(QEvent* event) {

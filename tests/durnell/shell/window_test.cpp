@@ -319,3 +319,14 @@ TEST_F(Window, TheCleanupKeepsMastersWhateverTheCaseOfTheirExtension) {
         EXPECT_EQ(c->GetPointer(), 2) << kept[i];
     }
 }
+
+TEST_F(Window, HidingTheWindowMakesItsStateNormal) {
+    writeIni("");
+    open();
+    for (Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowMinimized, Qt::WindowFullScreen}) {
+        window->show();
+        window->setWindowState(state);
+        window->hide();
+        EXPECT_EQ(window->windowState() & ~Qt::WindowActive, Qt::WindowNoState) << int(state);
+    }
+}
