@@ -82,6 +82,19 @@ CopyResult openSource(const QString& source, int& in, struct stat& st, int* erro
     return CopyResult::Ok;
 }
 
+// Copies the open source into the file just created at outPath (out below 0: its creation
+// failed, errno says why). The source is closed either way.
+CopyResult copyToCreated(int in, const struct stat& st, int out, const QByteArray& outPath, int* errorCode) {
+    if (out < 0) {
+        const int err = errno;
+        ::close(in);
+        return failWith(errorCode, CopyResult::TargetOpen, err);
+    }
+    const CopyResult r = copyInto(in, st, out, outPath, errorCode);
+    ::close(in);
+    return r;
+}
+
 QByteArray uniqueSuffix() {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937 random{std::random_device{}()};
@@ -106,14 +119,7 @@ CopyResult copyFileToTemporary(const QString& source, const QString& temporary, 
         ::close(in);
         return failWith(errorCode, CopyResult::TargetOpen, err);
     }
-    const int out = createExclusive(tmp);
-    if (out < 0) {
-        const int err = errno;
-        ::close(in);
-        return failWith(errorCode, CopyResult::TargetOpen, err);
-    }
-    const CopyResult r = copyInto(in, st, out, tmp, errorCode);
-    ::close(in);
+    const CopyResult r = copyToCreated(in, st, createExclusive(tmp), tmp, errorCode);
     if (r == CopyResult::Ok && errorCode)
         *errorCode = 0;
     return r;
@@ -133,13 +139,7 @@ CopyResult copyFileWithStamp(const QString& source, const QString& target, int* 
         if (out < 0 && errno != EEXIST)
             break;
     }
-    if (out < 0) {
-        const int err = errno;
-        ::close(in);
-        return failWith(errorCode, CopyResult::TargetOpen, err);
-    }
-    const CopyResult r = copyInto(in, st, out, tmp, errorCode);
-    ::close(in);
+    const CopyResult r = copyToCreated(in, st, out, tmp, errorCode);
     if (r != CopyResult::Ok)
         return r;
     // One rename puts the copy in place of the target (or of a link bearing its name).
