@@ -15,6 +15,7 @@
 #include "common/ui/pvUtils.h"
 #include "corvane/logedit/logOpenCommands.h"
 #include "corvane/logedit/mainLogs.h"
+#include "corvane/logedit/scanControl.h"
 #include "corvane/onair/cvLogSession.h"
 #include "corvane/onair/statusPanels.h"
 #include "platform/clock.h"

@@ -55,6 +55,7 @@ class TMainLogs;
 class TLogPages;
 class TLogOpenCommands;
 class TLogSession;
+class TScanControl;
 } // namespace logedit
 namespace scan {
 class TcvTaskQueue;
@@ -466,6 +467,15 @@ public:
     void pSetStatusPanel(int panel, int image, const QString& text);
     void pRestoreSearchDialogSettings();
     void pSaveSearchDialogSettings();
+
+    // ---- the log tools: scan control, picker, find, column maps, inventory view, printing
+    // (cvMainFormLogTools.cpp)
+    logedit::TScanControl* ScanControl() const { return scanControl_.get(); }
+    void pForceInvUpdate();
+
+private:
+    void createLogTools();
+    std::unique_ptr<logedit::TScanControl> scanControl_;
 };
 
 } // namespace onair

@@ -21,7 +21,6 @@ bool TfrmCVMainForm::fEventThreadExists() const {
 
 // ---- The logs and the inventory in the main window (the log pages, the grids, the status light,
 // saving and freeing the logs are in cvMainFormLogs.cpp).
-void TfrmCVMainForm::pHandPlayLogCallbacks() {}
 void TfrmCVMainForm::pLoadMaskCombo() {}
 void TfrmCVMainForm::pInitializeClpRec() {}
 void TfrmCVMainForm::pLoadColumnMaps() {}
@@ -31,17 +30,6 @@ bool TfrmCVMainForm::fInventoryViewHasItems() const {
     return false;
 }
 void TfrmCVMainForm::pClearInventoryView() {}
-
-// ---- Audio-folder scan control (the scan thread, the folder watchers, the file copy).
-void TfrmCVMainForm::pRunKubScanThread() {}
-void TfrmCVMainForm::pRunDirWatchThread() {}
-bool TfrmCVMainForm::fShutDownKubScanThread() {
-    return false;
-}
-void TfrmCVMainForm::pShutDownWatchThread() {}
-void TfrmCVMainForm::OnWM_KubTHREADMSG(std::unique_ptr<platform::MessageRecord>) {}
-void TfrmCVMainForm::OnWM_DIRWATCHTHREADMSG(std::unique_ptr<platform::MessageRecord>) {}
-void TfrmCVMainForm::OnWM_CV_FCDATA(std::unique_ptr<platform::MessageRecord>) {}
 
 // ---- Automation: external control and switcher COM threads (the switcher's device looked up in
 // ExtDevices, its relay map, the switcher status window), the log splice thread, the start-up
