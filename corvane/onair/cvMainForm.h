@@ -472,6 +472,8 @@ public:
     // (cvMainFormLogTools.cpp)
     logedit::TScanControl* ScanControl() const { return scanControl_.get(); }
     void pForceInvUpdate();
+    // The station-and-date picker of the open, new-log and Save As commands.
+    bool fPickStationAndDate(const logedit::TLogPickerSetup& setup, logedit::TLogPick& pick);
 
 private:
     void createLogTools();

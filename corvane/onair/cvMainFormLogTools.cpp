@@ -5,15 +5,25 @@
 #include "corvane/onair/cvMainForm.h"
 
 #include "common/scan/cvTaskQueue.h"
+#include "common/settings/stations.h"
+#include "corvane/logedit/logOpenCommands.h"
 #include "corvane/logedit/mainLogs.h"
+#include "corvane/logedit/openLogDX.h"
 #include "corvane/logedit/scanControl.h"
 #include "corvane/onair/statusPanels.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QStatusBar>
+#include <QToolBar>
 
 namespace onair {
+
+namespace {
+// The filters of the open-file dialogs of the manual open.
+constexpr const char* kLogFileFilter =
+    "Tarn/Vantrell Log (??????S?.LOG)|??????S?.LOG|Inventory File|RBINV??.DAT|All Files|*.*";
+} // namespace
 
 void TfrmCVMainForm::createLogTools() {
     if (scanControl_ || !logs_)
@@ -27,6 +37,29 @@ void TfrmCVMainForm::createLogTools() {
     update->setObjectName(QStringLiteral("mnuForceInvUpdate"));
     mnuFile_->insertAction(mnuNewLogSeparator_, update);
     connect(update, &QAction::triggered, this, &TfrmCVMainForm::pForceInvUpdate);
+    // The picker for the open, new-log and Save As commands; the open-file dialogs.
+    logedit::TLogCommandHooks& lh = logs_->hooks();
+    lh.pickStationAndDate = [this](const logedit::TLogPickerSetup& setup, logedit::TLogPick& pick) {
+        return fPickStationAndDate(setup, pick);
+    };
+    lh.chooseLogFile = [this] {
+        return logedit::fileOpenDialog(QStringLiteral("Open Log File"), QString::fromLatin1(kLogFileFilter),
+                                       1, this);
+    };
+    lh.chooseInventoryFile = [this] {
+        return logedit::fileOpenDialog(QStringLiteral("Select Inventory File"),
+                                       QString::fromLatin1(kLogFileFilter), 2, this);
+    };
+    connect(mnuManualLogOpen_, &QAction::triggered, this, [this] {
+        if (logCommands_)
+            logCommands_->pManualLogOpen();
+    });
+    QAction* open = new QAction(QStringLiteral("Open a log"), this);
+    open->setObjectName(QStringLiteral("abcTBBtnOpenLog"));
+    open->setToolTip(QStringLiteral("Open a log"));
+    logToolBar_->insertAction(logToolBar_->actions().value(0), open);
+    connect(open, &QAction::triggered, mnuOpenLogFile_, &QAction::trigger);
+
     connect(mnuFile_, &QMenu::aboutToShow, update,
             [update] { update->setVisible(logedit::readLogSettings().GenLocalInv); });
 }
@@ -56,6 +89,36 @@ void TfrmCVMainForm::pHandPlayLogCallbacks() {
                                    success ? QStringLiteral("Save Log OK") : QStringLiteral("Save FAILED"));
         statusBar()->repaint();
     };
+}
+
+bool TfrmCVMainForm::fPickStationAndDate(const logedit::TLogPickerSetup& setup, logedit::TLogPick& pick) {
+    settings::TGeneralDataSet* stations = settings::StationsDataSet();
+    logedit::TfrmOpenLogDX picker(this);
+    picker.setWindowTitle(setup.caption);
+    picker.pSetStationColumns(stations, settings::stnGUID, settings::stnName, settings::stnID,
+                              settings::stnNo, settings::stnLogPath, settings::stnUseInv,
+                              settings::stnInvFile);
+    picker.ScanMode = setup.scanMode;
+    picker.InitialStationGUID = setup.initialStationGUID;
+    picker.RequireLogFile = setup.requireLogFile;
+    picker.AllowDoubleClick = setup.allowDoubleClick;
+    picker.ShowScanInfo = setup.showScanInfo;
+    picker.HelpContextID = setup.helpContextID;
+    if (picker.exec() != QDialog::Accepted)
+        return false;
+    const settings::TGeneralDataRecord* r =
+        stations ? stations->GetRecord(picker.selectedStation()) : nullptr;
+    if (!r)
+        return false;
+    pick.stationGUID = r->text(settings::stnGUID);
+    pick.stationName = r->text(settings::stnName);
+    pick.stationID = r->text(settings::stnID);
+    pick.stationNumber = r->text(settings::stnNo);
+    pick.logFolder = r->text(settings::stnLogPath);
+    pick.useInventory = r->value(settings::stnUseInv).toBool();
+    pick.inventoryFile = r->text(settings::stnInvFile);
+    pick.date = picker.selectedDate();
+    return true;
 }
 
 // ---- audio-folder scan control
