@@ -56,6 +56,8 @@ class TLogPages;
 class TLogOpenCommands;
 class TLogSession;
 class TScanControl;
+class TLogSearch;
+class TSpotClipboard;
 } // namespace logedit
 namespace scan {
 class TcvTaskQueue;
@@ -471,6 +473,8 @@ public:
     // ---- the log tools: scan control, picker, find, column maps, inventory view, printing
     // (cvMainFormLogTools.cpp)
     logedit::TScanControl* ScanControl() const { return scanControl_.get(); }
+    logedit::TLogSearch* LogSearch() const { return logSearch_.get(); }
+    logedit::TSpotClipboard* SpotClipboard() const { return spotClipboard_.get(); }
     void pForceInvUpdate();
     // The station-and-date picker of the open, new-log and Save As commands.
     bool fPickStationAndDate(const logedit::TLogPickerSetup& setup, logedit::TLogPick& pick);
@@ -478,6 +482,10 @@ public:
 private:
     void createLogTools();
     std::unique_ptr<logedit::TScanControl> scanControl_;
+    std::unique_ptr<logedit::TLogSearch> logSearch_;
+    std::unique_ptr<logedit::TSpotClipboard> spotClipboard_;
+    QAction* actCopySpotRecord_ = nullptr;
+    QAction* actPasteSpotRecord_ = nullptr;
 };
 
 } // namespace onair

@@ -22,7 +22,6 @@ bool TfrmCVMainForm::fEventThreadExists() const {
 // ---- The logs and the inventory in the main window (the log pages, the grids, the status light,
 // saving and freeing the logs are in cvMainFormLogs.cpp).
 void TfrmCVMainForm::pLoadMaskCombo() {}
-void TfrmCVMainForm::pInitializeClpRec() {}
 void TfrmCVMainForm::pLoadColumnMaps() {}
 void TfrmCVMainForm::pSaveColumnMaps() {}
 void TfrmCVMainForm::pSetLogFonts() {}
@@ -71,7 +70,5 @@ void TfrmCVMainForm::pRestoreWindowPlacement() {}
 void TfrmCVMainForm::pRestoreViewSettings() {}
 void TfrmCVMainForm::pSaveViewSettings() {}
 void TfrmCVMainForm::pSetHelpContexts() {}
-void TfrmCVMainForm::pRestoreSearchDialogSettings() {}
-void TfrmCVMainForm::pSaveSearchDialogSettings() {}
 
 } // namespace onair

@@ -6,14 +6,19 @@
 
 #include "common/scan/cvTaskQueue.h"
 #include "common/settings/stations.h"
+#include "corvane/logedit/logGridView.h"
 #include "corvane/logedit/logOpenCommands.h"
+#include "corvane/logedit/logPages.h"
+#include "corvane/logedit/logSearch.h"
 #include "corvane/logedit/mainLogs.h"
 #include "corvane/logedit/openLogDX.h"
 #include "corvane/logedit/scanControl.h"
+#include "corvane/logedit/spotClipboard.h"
 #include "corvane/onair/statusPanels.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -59,6 +64,43 @@ void TfrmCVMainForm::createLogTools() {
     open->setToolTip(QStringLiteral("Open a log"));
     logToolBar_->insertAction(logToolBar_->actions().value(0), open);
     connect(open, &QAction::triggered, mnuOpenLogFile_, &QAction::trigger);
+
+    // Find, jumps and the spot clipboard on the Edit menu.
+    logSearch_ = std::make_unique<logedit::TLogSearch>(*logs_, *logPages_, this);
+    spotClipboard_ = std::make_unique<logedit::TSpotClipboard>(*logs_);
+    spotClipboard_->hooks().gridHasFocus = [this](logedit::TLogDay day) {
+        return logPages_ && logPages_->grid(day)->hasFocus();
+    };
+    QMenu* edit = nullptr;
+    for (QAction* a : menuBar()->actions())
+        if (a->menu() && a->text() == QLatin1String("&Edit"))
+            edit = a->menu();
+    if (!edit)
+        edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    edit->addSeparator();
+    QAction* find = edit->addAction(QStringLiteral("Find"));
+    QAction* findAgain = edit->addAction(QStringLiteral("Find Again"));
+    edit->addSeparator();
+    actCopySpotRecord_ = edit->addAction(QStringLiteral("Copy Spot Record"));
+    actPasteSpotRecord_ = edit->addAction(QStringLiteral("Paste Spot Record"));
+    QAction* clear = edit->addAction(QStringLiteral("Clear Spot Clipboard"));
+    connect(find, &QAction::triggered, this, [this] { logSearch_->MIFindClick(); });
+    connect(findAgain, &QAction::triggered, this, [this] { logSearch_->MIFindAgainClick(); });
+    connect(actCopySpotRecord_, &QAction::triggered, this, [this] {
+        const logedit::TLogDay day = logSearch_->visibleDay();
+        spotClipboard_->pCopySpotRecord(logSearch_->activeRow(day), day);
+    });
+    connect(actPasteSpotRecord_, &QAction::triggered, this, [this] {
+        const logedit::TLogDay day = logSearch_->visibleDay();
+        spotClipboard_->fPasteSpotRecord(logSearch_->activeRow(day), day);
+    });
+    connect(clear, &QAction::triggered, this, [this] { spotClipboard_->pInitializeClpRec(); });
+    connect(edit, &QMenu::aboutToShow, this, [this] {
+        const logedit::TLogDay day = logSearch_->visibleDay();
+        actPasteSpotRecord_->setEnabled(spotClipboard_->valid() && logPages_->grid(day)->hasFocus());
+    });
+    if (QAction* jump = LogButton(logedit::TLogButton::JumpCurrentTime))
+        connect(jump, &QAction::triggered, this, [this] { logSearch_->abcTBBtnTimeJumpClick(); });
 
     connect(mnuFile_, &QMenu::aboutToShow, update,
             [update] { update->setVisible(logedit::readLogSettings().GenLocalInv); });
@@ -119,6 +161,28 @@ bool TfrmCVMainForm::fPickStationAndDate(const logedit::TLogPickerSetup& setup, 
     pick.inventoryFile = r->text(settings::stnInvFile);
     pick.date = picker.selectedDate();
     return true;
+}
+
+void TfrmCVMainForm::pInitializeClpRec() {
+    if (spotClipboard_)
+        spotClipboard_->pInitializeClpRec();
+}
+
+void TfrmCVMainForm::pRestoreSearchDialogSettings() {
+    if (!logSearch_)
+        return;
+    logedit::TfrmSearchDlg& dlg = logSearch_->searchDialog();
+    dlg.setSearchField(ini_.ReadInt(QStringLiteral("LogSearchDlg"), QStringLiteral("Type"), 0));
+    dlg.setLastSearchText(
+        ini_.ReadStr(QStringLiteral("LogSearchDlg"), QStringLiteral("SearchString"), QString()));
+}
+
+void TfrmCVMainForm::pSaveSearchDialogSettings() {
+    if (!logSearch_)
+        return;
+    logedit::TfrmSearchDlg& dlg = logSearch_->searchDialog();
+    ini_.WriteInt(QStringLiteral("LogSearchDlg"), QStringLiteral("Type"), dlg.searchField());
+    ini_.WriteStr(QStringLiteral("LogSearchDlg"), QStringLiteral("SearchString"), dlg.lastSearchText());
 }
 
 // ---- audio-folder scan control

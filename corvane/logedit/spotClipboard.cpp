@@ -1,0 +1,145 @@
+#include "corvane/logedit/spotClipboard.h"
+
+#include "common/eventlog/pvAppEventLog.h"
+#include "corvane/logedit/logGridModel.h"
+#include "corvane/logedit/logSession.h"
+#include "corvane/logedit/mainLogs.h"
+#include "platform/dialogservice.h"
+
+#include <algorithm>
+
+namespace logedit {
+
+namespace {
+
+constexpr int kLastSecond = 86399;
+
+QString cartOf(const formats::TRiboLogRec& rec) {
+    return rec.bodyField(4, 7);
+}
+
+} // namespace
+
+TSpotClipboard::TSpotClipboard(TMainLogs& logs) : logs_(logs) {
+    pInitializeClpRec();
+}
+
+QByteArray TSpotClipboard::bytes() const {
+    return QByteArray(1, char(valid_ ? 1 : 0)) + rec_.toBytes();
+}
+
+void TSpotClipboard::pInitializeClpRec() {
+    valid_ = false;
+    rec_ = formats::TRiboLogRec();
+    rec_.LineType = 'C';
+    rec_.LineEnd = {'\r', '\n'};
+    rec_.RecordID = -1;
+    eventlog::pLogEvent(QStringLiteral("pInitializeClpRec"), QStringLiteral("Spot clipboard cleared"),
+                        eventlog::llHigh);
+}
+
+void TSpotClipboard::pCopySpotRecord(int index, TLogDay day) {
+    if (hooks_.gridHasFocus && !hooks_.gridHasFocus(day))
+        return;
+    const formats::TRiboLogArray* log = logs_.arrays().log(day);
+    if (!log || index < 1 || index >= int(log->size()) || (*log)[size_t(index)].LineType != 'C')
+        return;
+    const formats::TRiboLogRec& src = (*log)[size_t(index)];
+    rec_.LineType = src.LineType;
+    rec_.LogTime = src.LogTime;
+    rec_.Body = src.Body;
+    rec_.Title = src.Title;
+    rec_.Artist = src.Artist;
+    rec_.AiredOK = 0;
+    valid_ = true;
+    eventlog::pLogEvent(QStringLiteral("pCopySpotRecord"),
+                        "Spot copied to spot clipboard. [ Idx: " + QString::number(index) +
+                            " Cart: " + cartOf(src) + " ]",
+                        eventlog::llNormal);
+}
+
+bool TSpotClipboard::insertAllowed(TLogDay day, int index) const {
+    if (hooks_.insertAllowed)
+        return hooks_.insertAllowed(day, index);
+    const formats::TRiboLogArray& log = *logs_.arrays().log(day);
+    if (log.size() < 2)
+        return true;
+    for (size_t i = size_t(std::max(index, 1)); i < log.size(); ++i)
+        if (log[i].LineType != 'C' && log[i].LineType != 'c')
+            return formats::TpvRiboGenLog::fGetItemTime(log[i]) != 0;
+    return true;
+}
+
+int TSpotClipboard::prevItemTime(TLogDay day, int index) const {
+    if (hooks_.prevItemTime)
+        return hooks_.prevItemTime(day, index);
+    const formats::TRiboLogArray& log = *logs_.arrays().log(day);
+    if (index - 1 < 1 || index - 1 >= int(log.size()))
+        return 0;
+    const formats::TRiboLogRec& prev = log[size_t(index - 1)];
+    const int hhmm = formats::hhmmToSecs(prev.LogTime);
+    if (hhmm < 0)
+        return 0;
+    if (prev.LineType == 'C' || prev.LineType == 'c')
+        return hhmm + std::max(0, formats::strToIntDef(prev.bodyBytes(2, 3), 0));
+    return hhmm;
+}
+
+bool TSpotClipboard::fPasteSpotRecord(int index, TLogDay day) {
+    if (!valid_ || (hooks_.gridHasFocus && !hooks_.gridHasFocus(day)))
+        return false;
+    formats::TRiboLogArray* log = logs_.arrays().log(day);
+    if (!log)
+        return false;
+    if (!insertAllowed(day, index)) {
+        platform::MessageDlg(QStringLiteral("You cannot insert an item before Midnight. [00:00]"),
+                             platform::MsgDlgType::mtWarning, platform::mbOK);
+        return false;
+    }
+    // The second after the item before it, never past the day's last second.
+    const int time = std::min(prevItemTime(day, index) + 1, kLastSecond);
+    const QByteArray text = QByteArray::number(time / 3600).rightJustified(2, '0') +
+                            QByteArray::number(time / 60 % 60).rightJustified(2, '0') + ':' +
+                            QByteArray::number(time % 60).rightJustified(2, '0');
+    TLogSession& s = logs_.session();
+    formats::TRiboLogRec rec;
+    rec.LineType = rec_.LineType;
+    rec.setLogTime(text.left(4));
+    rec.Body = rec_.Body;
+    rec.setBodyBytes(1, 3, text.mid(4, 3));
+    rec.LineEnd = {'\r', '\n'};
+    rec.AiredOK = 0;
+    rec.RecordID = s.nextRecordID(day);
+    const QString cart = cartOf(rec);
+    QString message;
+    if (!logs_.genLog().fInsertLogItem(*log, rec, message, index)) {
+        platform::MessageDlg(message, platform::MsgDlgType::mtWarning, platform::mbOK);
+        eventlog::pLogEvent(QStringLiteral("fPasteSpotRecord"),
+                            "Error: Paste of spot record failed. [Idx: " + QString::number(index) +
+                                " Cart: " + cart + "]",
+                            eventlog::llNormal);
+        return false;
+    }
+    s.setNextRecordID(day, rec.RecordID + 1);
+    eventlog::pLogEvent(QStringLiteral("fPasteSpotRecord"),
+                        "Spot record pasted into log. [Idx: " + QString::number(index) +
+                            " ID: " + QString::number(rec.RecordID) + " Cart: " + cart + "]",
+                        eventlog::llNormal);
+    s.setLogModified(day, true);
+    if (day == TLogDay::Today) {
+        if (hooks_.auditInserted)
+            hooks_.auditInserted(index);
+        if (index < s.nextToPlay())
+            s.setNextToPlay(s.nextToPlay() + 1);
+    }
+    if (hooks_.updateCRecTimes)
+        hooks_.updateCRecTimes(day, index, time);
+    if (logs_.hooks().musicLookup)
+        logs_.hooks().musicLookup(*log, index);
+    logs_.gridModel(day).refresh();
+    logs_.pGetHourTotals(day);
+    logs_.pUpdateStatusLED();
+    return true;
+}
+
+} // namespace logedit
