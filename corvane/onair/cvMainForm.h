@@ -476,6 +476,8 @@ public:
     logedit::TLogSearch* LogSearch() const { return logSearch_.get(); }
     logedit::TSpotClipboard* SpotClipboard() const { return spotClipboard_.get(); }
     void pForceInvUpdate();
+    // Prints the visible tab's log.
+    void pPrintLog();
     // The station-and-date picker of the open, new-log and Save As commands.
     bool fPickStationAndDate(const logedit::TLogPickerSetup& setup, logedit::TLogPick& pick);
 

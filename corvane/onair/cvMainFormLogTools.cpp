@@ -9,11 +9,14 @@
 #include "corvane/logedit/logGridView.h"
 #include "corvane/logedit/logOpenCommands.h"
 #include "corvane/logedit/logPages.h"
+#include "corvane/logedit/logPrint.h"
 #include "corvane/logedit/logSearch.h"
+#include "corvane/logedit/logSession.h"
 #include "corvane/logedit/mainLogs.h"
 #include "corvane/logedit/openLogDX.h"
 #include "corvane/logedit/scanControl.h"
 #include "corvane/logedit/spotClipboard.h"
+#include "corvane/onair/cvLogSession.h"
 #include "corvane/onair/statusPanels.h"
 
 #include <QAction>
@@ -99,6 +102,13 @@ void TfrmCVMainForm::createLogTools() {
         const logedit::TLogDay day = logSearch_->visibleDay();
         actPasteSpotRecord_->setEnabled(spotClipboard_->valid() && logPages_->grid(day)->hasFocus());
     });
+    // Printing: File "Print Log" and the toolbar button.
+    QAction* print = new QAction(QStringLiteral("Print Log"), this);
+    print->setObjectName(QStringLiteral("MIPrintLog"));
+    mnuFile_->insertAction(mnuNewLogSeparator_, print);
+    connect(print, &QAction::triggered, this, &TfrmCVMainForm::pPrintLog);
+    if (QAction* button = LogButton(logedit::TLogButton::PrintLog))
+        connect(button, &QAction::triggered, this, &TfrmCVMainForm::pPrintLog);
     if (QAction* jump = LogButton(logedit::TLogButton::JumpCurrentTime))
         connect(jump, &QAction::triggered, this, [this] { logSearch_->abcTBBtnTimeJumpClick(); });
 
@@ -161,6 +171,18 @@ bool TfrmCVMainForm::fPickStationAndDate(const logedit::TLogPickerSetup& setup, 
     pick.inventoryFile = r->text(settings::stnInvFile);
     pick.date = picker.selectedDate();
     return true;
+}
+
+void TfrmCVMainForm::pPrintLog() {
+    if (!logs_)
+        return;
+    const logedit::TLogDay day = todayTabShown() ? logedit::TLogDay::Today : logedit::TLogDay::Tomorrow;
+    logedit::TLogPrintJob job;
+    job.log = logs_->arrays().log(day);
+    job.stationName = logSession_->stationName();
+    job.logDate = logSession_->logDate(day);
+    job.spotTimes = logSession_->spotTimesDisplay();
+    logedit::pPrintLog(job, logSession_->logFileName(day), this);
 }
 
 void TfrmCVMainForm::pInitializeClpRec() {
