@@ -13,6 +13,7 @@
 #include "common/ui/genericSplash.h"
 #include "common/ui/messageForm.h"
 #include "common/ui/pvUtils.h"
+#include "corvane/logedit/columnMaps.h"
 #include "corvane/logedit/logOpenCommands.h"
 #include "corvane/logedit/logSearch.h"
 #include "corvane/logedit/mainLogs.h"

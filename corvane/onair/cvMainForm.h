@@ -58,6 +58,7 @@ class TLogSession;
 class TScanControl;
 class TLogSearch;
 class TSpotClipboard;
+class TColumnMaps;
 } // namespace logedit
 namespace scan {
 class TcvTaskQueue;
@@ -475,6 +476,9 @@ public:
     logedit::TScanControl* ScanControl() const { return scanControl_.get(); }
     logedit::TLogSearch* LogSearch() const { return logSearch_.get(); }
     logedit::TSpotClipboard* SpotClipboard() const { return spotClipboard_.get(); }
+    logedit::TColumnMaps* ColumnMaps() const { return columnMaps_.get(); }
+    // Opening of View, "Log Display": the column items name the visible tab's log.
+    void mnuLogDisplayClick();
     void pForceInvUpdate();
     // Prints the visible tab's log.
     void pPrintLog();
@@ -483,11 +487,17 @@ public:
 
 private:
     void createLogTools();
+    void createColumnTools();
     std::unique_ptr<logedit::TScanControl> scanControl_;
     std::unique_ptr<logedit::TLogSearch> logSearch_;
     std::unique_ptr<logedit::TSpotClipboard> spotClipboard_;
     QAction* actCopySpotRecord_ = nullptr;
     QAction* actPasteSpotRecord_ = nullptr;
+    std::unique_ptr<logedit::TColumnMaps> columnMaps_;
+    std::array<QAction*, 3> mnuSpotTimes_{};
+    QAction* mnuShowCartStatus_ = nullptr;
+    QAction* mnuShowHideColumns_ = nullptr;
+    QAction* mnuShowAllColumns_ = nullptr;
 };
 
 } // namespace onair

@@ -22,9 +22,6 @@ bool TfrmCVMainForm::fEventThreadExists() const {
 // ---- The logs and the inventory in the main window (the log pages, the grids, the status light,
 // saving and freeing the logs are in cvMainFormLogs.cpp).
 void TfrmCVMainForm::pLoadMaskCombo() {}
-void TfrmCVMainForm::pLoadColumnMaps() {}
-void TfrmCVMainForm::pSaveColumnMaps() {}
-void TfrmCVMainForm::pSetLogFonts() {}
 bool TfrmCVMainForm::fInventoryViewHasItems() const {
     return false;
 }

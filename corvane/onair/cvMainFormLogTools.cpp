@@ -4,8 +4,10 @@
 
 #include "corvane/onair/cvMainForm.h"
 
+#include "common/eventlog/pvAppEventLog.h"
 #include "common/scan/cvTaskQueue.h"
 #include "common/settings/stations.h"
+#include "corvane/logedit/columnMaps.h"
 #include "corvane/logedit/logGridView.h"
 #include "corvane/logedit/logOpenCommands.h"
 #include "corvane/logedit/logPages.h"
@@ -20,8 +22,12 @@
 #include "corvane/onair/statusPanels.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QHeaderView>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -102,6 +108,8 @@ void TfrmCVMainForm::createLogTools() {
         const logedit::TLogDay day = logSearch_->visibleDay();
         actPasteSpotRecord_->setEnabled(spotClipboard_->valid() && logPages_->grid(day)->hasFocus());
     });
+    createColumnTools();
+
     // Printing: File "Print Log" and the toolbar button.
     QAction* print = new QAction(QStringLiteral("Print Log"), this);
     print->setObjectName(QStringLiteral("MIPrintLog"));
@@ -171,6 +179,127 @@ bool TfrmCVMainForm::fPickStationAndDate(const logedit::TLogPickerSetup& setup, 
     pick.inventoryFile = r->text(settings::stnInvFile);
     pick.date = picker.selectedDate();
     return true;
+}
+
+void TfrmCVMainForm::createColumnTools() {
+    columnMaps_ = std::make_unique<logedit::TColumnMaps>(*logs_, *logPages_);
+    using logedit::TLogDay;
+    for (TLogDay day : {TLogDay::Today, TLogDay::Tomorrow}) {
+        logedit::TLogGridView* grid = logPages_->grid(day);
+        QHeaderView* header = grid->horizontalHeader();
+        header->setSectionsMovable(true);
+        // A header drag exchanges the two columns' fields; the visual order stays as it is.
+        connect(header, &QHeaderView::sectionMoved, this, [this, header, day](int, int from, int to) {
+            header->blockSignals(true);
+            header->moveSection(to, from);
+            header->blockSignals(false);
+            columnMaps_->OvcLogTableColumnsChanged(day, from, to);
+        });
+        auto topChanged = [this, day] { columnMaps_->OvcLogTableTopLeftCellChanged(day); };
+        connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, this, topChanged);
+        connect(&logs_->gridModel(day), &QAbstractItemModel::modelReset, this, topChanged);
+        connect(&logs_->gridModel(day), &QAbstractItemModel::rowsInserted, this, topChanged);
+    }
+
+    // View, "Log Display".
+    QMenu* display = mnuView_->addMenu(QStringLiteral("Log Display"));
+    QMenu* spot = display->addMenu(QStringLiteral("&Spot Times"));
+    auto* spotGroup = new QActionGroup(this);
+    const char* const spotNames[3] = {"None", "Log Times", "Estimated Air Times"};
+    const char* const spotLines[3] = {"User sets spot times to be hidden.",
+                                      "User sets spot times to be shown as log times.",
+                                      "User sets spot times to be shown as estimated air times."};
+    for (int mode = 0; mode < 3; ++mode) {
+        QAction* a = spot->addAction(QLatin1String(spotNames[mode]));
+        a->setCheckable(true);
+        spotGroup->addAction(a);
+        mnuSpotTimes_[size_t(mode)] = a;
+        connect(a, &QAction::triggered, this, [this, mode, spotLines] {
+            session_->LogTimesDisplayType = mode;
+            mnuSpotTimes_[size_t(mode)]->setChecked(true);
+            logs_->repaintGrid(todayTabShown() ? TLogDay::Today : TLogDay::Tomorrow);
+            eventlog::pLogEvent(QStringLiteral("Menu"), QLatin1String(spotLines[mode]), eventlog::llDebug);
+        });
+    }
+    connect(spot, &QMenu::aboutToShow, this, [this] {
+        const int mode = session_->LogTimesDisplayType;
+        if (mode >= 0 && mode < 3)
+            mnuSpotTimes_[size_t(mode)]->setChecked(true);
+    });
+    mnuShowCartStatus_ = display->addAction(QStringLiteral("Cart Status Displayed"));
+    mnuShowCartStatus_->setCheckable(true);
+    connect(mnuShowCartStatus_, &QAction::triggered, this, [this] {
+        session_->ShowCartStatus = !session_->ShowCartStatus;
+        mnuShowCartStatus_->setChecked(session_->ShowCartStatus);
+        logs_->repaintGrid(TLogDay::Today);
+        logs_->repaintGrid(TLogDay::Tomorrow);
+        eventlog::pLogEvent(QStringLiteral("Menu"),
+                            session_->ShowCartStatus
+                                ? QStringLiteral("User sets problem cart information to be shown.")
+                                : QStringLiteral("User sets problem cart information to be hidden."),
+                            eventlog::llNormal);
+    });
+    connect(mnuView_, &QMenu::aboutToShow, this,
+            [this] { mnuShowCartStatus_->setChecked(session_->ShowCartStatus); });
+    display->addSeparator();
+    mnuShowHideColumns_ = display->addAction(QStringLiteral("Show/Hide Columns (Today's Log)"));
+    mnuShowAllColumns_ = display->addAction(QStringLiteral("Show All Log Columns (Today's Log)"));
+    connect(mnuShowHideColumns_, &QAction::triggered, this, [this] {
+        columnMaps_->mnuSetLogColumnVisibilityClick(todayTabShown() ? TLogDay::Today : TLogDay::Tomorrow);
+    });
+    connect(mnuShowAllColumns_, &QAction::triggered, this, [this] {
+        columnMaps_->mnuMakeAllLogColumnsVisibleClick(todayTabShown() ? TLogDay::Today : TLogDay::Tomorrow);
+    });
+    connect(display, &QMenu::aboutToShow, this, [this] { mnuLogDisplayClick(); });
+
+    // The hour list: a double click or Enter jumps to the hour; its pop-up sets the font size.
+    QListView* hours = logPages_->hourList();
+    connect(hours, &QListView::doubleClicked, this,
+            [this](const QModelIndex& i) { logSearch_->pJumpToHour(i.row()); });
+    connect(hours, &QListView::activated, this,
+            [this](const QModelIndex& i) { logSearch_->pJumpToHour(i.row()); });
+    hours->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto* hoursMenu = new QMenu(hours);
+    QAction* larger = hoursMenu->addAction(QStringLiteral("Make Hour Totals Text Larger"));
+    QAction* smaller = hoursMenu->addAction(QStringLiteral("Make Hour Totals Text Smaller"));
+    QAction* reset = hoursMenu->addAction(QStringLiteral("Reset to Default"));
+    connect(larger, &QAction::triggered, this, [this] { columnMaps_->pumnuMakeHourTotalsTextLargerClick(); });
+    connect(smaller, &QAction::triggered, this,
+            [this] { columnMaps_->pumnuMakeHourTotalsTextSmallerClick(); });
+    connect(reset, &QAction::triggered, this, [this] { columnMaps_->pumnuHourTotalsResetClick(); });
+    connect(hoursMenu, &QMenu::aboutToShow, this, [this, larger, smaller, reset] {
+        const int size = columnMaps_->hourFontSize();
+        larger->setEnabled(size < 16);
+        smaller->setEnabled(size > 8);
+        reset->setEnabled(size != 8);
+    });
+    connect(hours, &QWidget::customContextMenuRequested, hoursMenu,
+            [hours, hoursMenu](const QPoint& at) { hoursMenu->popup(hours->mapToGlobal(at)); });
+}
+
+void TfrmCVMainForm::mnuLogDisplayClick() {
+    const bool today = todayTabShown();
+    mnuShowHideColumns_->setText(today ? QStringLiteral("Show/Hide Columns (Today's Log)")
+                                       : QStringLiteral("Show/Hide Columns (Tomorrow's Log)"));
+    mnuShowAllColumns_->setText(today ? QStringLiteral("Show All Log Columns (Today's Log)")
+                                      : QStringLiteral("Show All Log Columns (Tomorrow's Log)"));
+}
+
+void TfrmCVMainForm::pLoadColumnMaps() {
+    if (!columnMaps_)
+        return;
+    columnMaps_->pLoadColumnMap(logedit::TLogDay::Today);
+    columnMaps_->pLoadColumnMap(logedit::TLogDay::Tomorrow);
+}
+
+void TfrmCVMainForm::pSaveColumnMaps() {
+    if (columnMaps_)
+        columnMaps_->pSaveColumnMaps();
+}
+
+void TfrmCVMainForm::pSetLogFonts() {
+    if (columnMaps_)
+        columnMaps_->pSetLogFonts();
 }
 
 void TfrmCVMainForm::pPrintLog() {
