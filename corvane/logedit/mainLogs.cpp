@@ -165,7 +165,7 @@ bool TMainLogs::fLoadInv(const QString& fileName, bool explicitFile) {
     if (!invComponent_.fGetTarnInventory(*inv, path)) {
         eventlog::pLogEvent(kCorvane, "fLoadInv: Unable to load inventory file. [ " + file + " ]",
                             eventlog::llNormal);
-        arrays_.freeInventory();
+        freeInventory(); // the inventory view is emptied with the array
         return false;
     }
     invComponent_.ftarnCartSort(*inv, formats::TInvSort::isCart);
@@ -194,7 +194,7 @@ void TMainLogs::LoadInventory1Click() {
     QCoreApplication::processEvents();
     if (!fLoadInv(file, true)) {
         session_.setUseInventoryLengths(false);
-        arrays_.freeInventory();
+        freeInventory();
     } else {
         session_.setUseInventoryLengths(true);
     }

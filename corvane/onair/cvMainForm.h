@@ -59,6 +59,7 @@ class TScanControl;
 class TLogSearch;
 class TSpotClipboard;
 class TColumnMaps;
+class TInventoryView;
 } // namespace logedit
 namespace scan {
 class TcvTaskQueue;
@@ -477,6 +478,7 @@ public:
     logedit::TLogSearch* LogSearch() const { return logSearch_.get(); }
     logedit::TSpotClipboard* SpotClipboard() const { return spotClipboard_.get(); }
     logedit::TColumnMaps* ColumnMaps() const { return columnMaps_.get(); }
+    logedit::TInventoryView* InventoryView() const { return inventoryView_; }
     // Opening of View, "Log Display": the column items name the visible tab's log.
     void mnuLogDisplayClick();
     void pForceInvUpdate();
@@ -498,6 +500,7 @@ private:
     QAction* mnuShowCartStatus_ = nullptr;
     QAction* mnuShowHideColumns_ = nullptr;
     QAction* mnuShowAllColumns_ = nullptr;
+    logedit::TInventoryView* inventoryView_ = nullptr;
 };
 
 } // namespace onair

@@ -21,11 +21,6 @@ bool TfrmCVMainForm::fEventThreadExists() const {
 
 // ---- The logs and the inventory in the main window (the log pages, the grids, the status light,
 // saving and freeing the logs are in cvMainFormLogs.cpp).
-void TfrmCVMainForm::pLoadMaskCombo() {}
-bool TfrmCVMainForm::fInventoryViewHasItems() const {
-    return false;
-}
-void TfrmCVMainForm::pClearInventoryView() {}
 
 // ---- Automation: external control and switcher COM threads (the switcher's device looked up in
 // ExtDevices, its relay map, the switcher status window), the log splice thread, the start-up

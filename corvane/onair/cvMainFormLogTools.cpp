@@ -8,6 +8,7 @@
 #include "common/scan/cvTaskQueue.h"
 #include "common/settings/stations.h"
 #include "corvane/logedit/columnMaps.h"
+#include "corvane/logedit/inventoryView.h"
 #include "corvane/logedit/logGridView.h"
 #include "corvane/logedit/logOpenCommands.h"
 #include "corvane/logedit/logPages.h"
@@ -30,6 +31,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 namespace onair {
 
@@ -109,6 +111,17 @@ void TfrmCVMainForm::createLogTools() {
         actPasteSpotRecord_->setEnabled(spotClipboard_->valid() && logPages_->grid(day)->hasFocus());
     });
     createColumnTools();
+
+    // The inventory view beside the logs.
+    inventoryView_ = new logedit::TInventoryView(*logs_, centralWidget());
+    inventoryView_->setMaximumHeight(260);
+    centralLayout_->addWidget(inventoryView_);
+    inventoryView_->editCartHeader = [this](const QString& cart) {
+        scanControl_->puMnuEditCartHdrClick(cart);
+    };
+    inventoryView_->forceInvUpdate = [this] { pForceInvUpdate(); };
+    lh.loadInventoryView = [this] { inventoryView_->pLoadInvRV(); };
+    lh.clearInventoryView = [this] { inventoryView_->pClearInventoryView(); };
 
     // Printing: File "Print Log" and the toolbar button.
     QAction* print = new QAction(QStringLiteral("Print Log"), this);
@@ -300,6 +313,20 @@ void TfrmCVMainForm::pSaveColumnMaps() {
 void TfrmCVMainForm::pSetLogFonts() {
     if (columnMaps_)
         columnMaps_->pSetLogFonts();
+}
+
+bool TfrmCVMainForm::fInventoryViewHasItems() const {
+    return inventoryView_ && inventoryView_->fInventoryViewHasItems();
+}
+
+void TfrmCVMainForm::pClearInventoryView() {
+    if (inventoryView_)
+        inventoryView_->pClearInventoryView();
+}
+
+void TfrmCVMainForm::pLoadMaskCombo() {
+    if (inventoryView_)
+        inventoryView_->pLoadMaskCombo();
 }
 
 void TfrmCVMainForm::pPrintLog() {

@@ -11,12 +11,16 @@
 
 namespace logfix {
 
-// Runs the action on the next modal window of that class once it is shown.
-template <class W> void onModal(std::function<void(W*)> act) {
+// Runs the action on the next modal window of that class once it is shown and ready. The timer
+// keeps polling instead of waiting inside the action, since it may fire inside the window's own
+// message handling.
+template <class W>
+void onModal(
+    std::function<void(W*)> act, std::function<bool(W*)> ready = [](W*) { return true; }) {
     auto* timer = new QTimer;
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget())) {
+    QObject::connect(timer, &QTimer::timeout, [timer, act, ready] {
+        if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget()); w && ready(w)) {
             timer->stop();
             timer->deleteLater();
             act(w);

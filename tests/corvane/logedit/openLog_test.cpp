@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -48,9 +49,9 @@ protected:
             home.file("empty").toUtf8() + "\r\nUseInv_01=0\r\n");
         form = std::make_unique<onair::TfrmCVMainForm>();
     }
-    static void waitScanned(TfrmOpenLogDX* p) {
-        while (p->firstShowing())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // The action on the picker once its first scan has run.
+    static void onPicker(std::function<void(TfrmOpenLogDX*)> act) {
+        onModal<TfrmOpenLogDX>(std::move(act), [](TfrmOpenLogDX* p) { return !p->firstShowing(); });
     }
 };
 
@@ -70,8 +71,7 @@ TEST_F(OpenLog, ThePickerOpensTheChosenDaysLog) {
     writeLogs();
     makeWindow();
     bool checked = false;
-    onModal<TfrmOpenLogDX>([&](TfrmOpenLogDX* p) {
-        waitScanned(p);
+    onPicker([&](TfrmOpenLogDX* p) {
         checked = true;
         EXPECT_EQ(p->windowTitle(), "OPEN LOG - Select Station and Log Date");
         EXPECT_EQ(p->stationCombo()->currentText(), "Station One ( WCVN )");
@@ -97,11 +97,26 @@ TEST_F(OpenLog, ThePickerOpensTheChosenDaysLog) {
     EXPECT_FALSE(askedStarting("No log files were found"));
 }
 
+TEST_F(OpenLog, SaveAsWritesTheLogUnderThePickedStationAndDate) {
+    makeTwoStationWindow();
+    loadFixture();
+    onPicker([](TfrmOpenLogDX* p) {
+        EXPECT_EQ(p->windowTitle(), "SAVE LOG AS - Select Station and Log Date");
+        p->stationCombo()->setCurrentIndex(1);
+        p->calendar()->setSelectedDate(QDate(2024, 3, 9));
+        p->accept();
+    });
+    ASSERT_TRUE(form->fDoSaveLogAs(0));
+    const QString file = home.file("empty/030924S7.LOG");
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(form->LogSession()->logFileName(TLogDay::Today), file);
+    EXPECT_EQ(form->LogSession()->stationName(), "Station Two");
+}
+
 TEST_F(OpenLog, TheWarningComesOnlyAfterAStationChange) {
     writeLogs();
     makeTwoStationWindow();
-    onModal<TfrmOpenLogDX>([&](TfrmOpenLogDX* p) {
-        waitScanned(p);
+    onPicker([&](TfrmOpenLogDX* p) {
         EXPECT_FALSE(askedStarting("No log files were found"));
         p->stationCombo()->setCurrentIndex(1);
         EXPECT_TRUE(p->foundFiles().empty());
@@ -125,8 +140,7 @@ TEST_F(OpenLog, TheWarningComesOnlyAfterAStationChange) {
 TEST_F(OpenLog, AGuidOfNoStationSelectsTheFirstAndNoStationsRefuseOK) {
     writeLogs();
     makeTwoStationWindow();
-    onModal<TfrmOpenLogDX>([&](TfrmOpenLogDX* p) {
-        waitScanned(p);
+    onPicker([&](TfrmOpenLogDX* p) {
         EXPECT_EQ(p->stationCombo()->currentIndex(), 0);
         EXPECT_EQ(p->foundFiles().size(), 3u);
         p->reject();
@@ -139,8 +153,7 @@ TEST_F(OpenLog, AGuidOfNoStationSelectsTheFirstAndNoStationsRefuseOK) {
     TfrmOpenLogDX empty;
     settings::TGeneralDataSet none;
     empty.pSetStationColumns(&none, 0, 1, 2, 3, 4, 5, 6);
-    onModal<TfrmOpenLogDX>([&](TfrmOpenLogDX* p) {
-        waitScanned(p);
+    onPicker([&](TfrmOpenLogDX* p) {
         dialogs.questions.clear();
         p->accept();
         EXPECT_TRUE(asked("You must select a station."));
