@@ -151,7 +151,8 @@ void TColumnMaps::mnuSetLogColumnVisibilityClick(TLogDay day) {
     std::vector<TLogColumnItem> items;
     for (int i = 0; i < model.columnCount(); ++i)
         items.push_back({model.columnCaption(i), !grid->isColumnHidden(i), i >= firstHideable(day)});
-    if (!chooseLogColumns(QStringLiteral("Select Log Columns"), items))
+    if (!chooseLogColumns(QStringLiteral("Select Log Columns"), QStringLiteral("Checked items are displayed"),
+                          items))
         return;
     for (int i = 0; i < model.columnCount() && i < int(items.size()); ++i) {
         model.setColumnCaption(i, items[size_t(i)].caption);

@@ -39,9 +39,12 @@ class TColumnMaps {
 public:
     TColumnMaps(TMainLogs& logs, TLogPages& pages);
 
-    // Shows the visibility window for the items; true with the new captions and checks on OK.
-    // Empty: the window does not exist yet and nothing changes.
-    std::function<bool(const QString& caption, std::vector<TLogColumnItem>& items)> chooseLogColumns;
+    // Shows the check-list window with its caption and top text, centred over the main window,
+    // item texts editable, its width fitted to the items, "Corvane 2" the title prefix of its
+    // printed and saved list; true with the new captions and checks on OK. Empty: the window does
+    // not exist yet and nothing changes.
+    std::function<bool(const QString& caption, const QString& topText, std::vector<TLogColumnItem>& items)>
+        chooseLogColumns;
 
     void pLoadColumnMap(TLogDay day);
     void pSaveColumnMaps();

@@ -94,7 +94,7 @@ QVariant TInventoryModel::data(const QModelIndex& index, int role) const {
             return QVariant(Qt::AlignRight | Qt::AlignVCenter);
         return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::ForegroundRole:
-        switch (invItemColour(*r, platform::Now())) {
+        switch (OvcDataRptViewInvDrawViewFieldEx(*r, platform::Now())) {
         case TInvColour::Future:
             return QColor(0, 128, 0);
         case TInvColour::Expired:
@@ -103,7 +103,7 @@ QVariant TInventoryModel::data(const QModelIndex& index, int role) const {
             return {};
         }
     case Qt::FontRole: {
-        if (invItemColour(*r, platform::Now()) == TInvColour::None)
+        if (OvcDataRptViewInvDrawViewFieldEx(*r, platform::Now()) == TInvColour::None)
             return {};
         QFont f;
         f.setBold(true);
@@ -134,7 +134,7 @@ bool OvcDataRptViewInvFilter(const formats::TRiboInvRec& rec, int filter, const 
     }
 }
 
-TInvColour invItemColour(const formats::TRiboInvRec& rec, platform::TDateTime now) {
+TInvColour OvcDataRptViewInvDrawViewFieldEx(const formats::TRiboInvRec& rec, platform::TDateTime now) {
     const double day = std::floor(now);
     if (formats::TpvRiboInventory::ftarnCalcBegDate(rec.BegDate) > day)
         return TInvColour::Future;
@@ -222,10 +222,19 @@ void TInventoryTable::keyPressEvent(QKeyEvent* event) {
     QTableView::keyPressEvent(event);
 }
 
+void TInventoryTable::OvcDataRptViewInvMouseDown(Qt::MouseButton button, bool doubleClick) {
+    if (button == Qt::LeftButton && !doubleClick && currentIndex().isValid() && startDrag)
+        startDrag(model()->index(currentIndex().row(), ifCart).data().toString());
+}
+
 void TInventoryTable::mousePressEvent(QMouseEvent* event) {
     QTableView::mousePressEvent(event);
-    if (event->button() == Qt::LeftButton && currentIndex().isValid() && startDrag)
-        startDrag(model()->index(currentIndex().row(), ifCart).data().toString());
+    OvcDataRptViewInvMouseDown(event->button(), false);
+}
+
+void TInventoryTable::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTableView::mouseDoubleClickEvent(event);
+    OvcDataRptViewInvMouseDown(event->button(), true);
 }
 
 // ---- the view
@@ -274,7 +283,7 @@ TInventoryView::TInventoryView(TMainLogs& logs, QWidget* parent)
     connect(table_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { popup_->popup(table_->viewport()->mapToGlobal(at)); });
     connect(popup_, &QMenu::aboutToShow, this, [this] { puRVPopupPopup(); });
-    connect(action("Print Inventory"), &QAction::triggered, this, [this] { pPrintInventory(); });
+    connect(action("Print Inventory"), &QAction::triggered, this, [this] { pmnuPrintInventoryClick(); });
     for (int channel = 0; channel < 3; ++channel)
         connect(action(QStringLiteral("Play Cart (Channel %1)").arg(channel + 1)), &QAction::triggered, this,
                 [this, channel] {
@@ -327,14 +336,15 @@ void TInventoryView::currentItemChanged() {
 }
 
 void TInventoryView::pLoadInvRV() {
-    {
-        TBusyCursor busy;
-        table_->setUpdatesEnabled(false);
-        model_.reload();
-        eventlog::pLogEvent(QStringLiteral("pLoadInvRV"), QStringLiteral("Inventory report view updated."),
-                            eventlog::llDebug);
-        table_->setUpdatesEnabled(true);
-    }
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        OvcDataRptViewInvSignalBusy(true);
+    table_->setUpdatesEnabled(false);
+    model_.reload();
+    eventlog::pLogEvent(QStringLiteral("pLoadInvRV"), QStringLiteral("Inventory report view updated."),
+                        eventlog::llDebug);
+    table_->setUpdatesEnabled(true);
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        OvcDataRptViewInvSignalBusy(false);
     OvcDataRptViewInvEnumerate();
 }
 
@@ -433,17 +443,30 @@ void TInventoryView::puRVPopupPopup() {
     action("Manually Update Local Inventory")->setVisible(readLogSettings().GenLocalInv);
 }
 
-QStringList TInventoryView::printHeader() const {
-    QString title = "[ " + viewCombo_->currentText();
-    if (currentViewName().toUpper() == QLatin1String("USERCARTS"))
-        title += " - " + maskCombo_->currentText();
-    return {"Inventory Report\t" +
-                platform::FormatDateTime(QStringLiteral("mm/dd/yyyy h:nn ampm"), platform::Now()),
-            title + " ]", QString()};
+QString TInventoryView::OvcDataRptViewInvGetPrintHeaderFooter(bool header, int line, int page) const {
+    if (header && line == 0)
+        return "Inventory Report\t" +
+               platform::FormatDateTime(QStringLiteral("mm/dd/yyyy h:mm ampm"), platform::Now());
+    if (header && line == 1) {
+        QString title = "[ " + viewCombo_->currentText();
+        if (currentViewName().toUpper() == QLatin1String("USERCARTS"))
+            title += " - " + maskCombo_->currentText();
+        return title + " ]";
+    }
+    if (!header && line == 1)
+        return "File: " + logs_.session().inventoryFileName() + "\tPage: " + QString::number(page);
+    return {};
 }
 
-QString TInventoryView::printFooter(int page) const {
-    return "File: " + logs_.session().inventoryFileName() + "\tPage: " + QString::number(page);
+void TInventoryView::OvcDataRptViewInvSignalBusy(bool busy) {
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void TInventoryView::OvcDataRptViewInvPrintStatus(int page) {
+    logs_.window().setStatusText(0, "Printing Inv page " + QString::number(page));
 }
 
 int TInventoryView::printInventoryReport(QPrinter& printer) {
@@ -471,11 +494,10 @@ int TInventoryView::printInventoryReport(QPrinter& printer) {
             p.drawText(QRectF(0, y, page.width(), line), Qt::AlignRight | Qt::AlignVCenter, parts.value(1));
     };
     do {
-        logs_.window().setStatusText(0, "Printing Inv page " + QString::number(pageNo));
+        OvcDataRptViewInvPrintStatus(pageNo);
         double y = 0;
-        const QStringList header = printHeader();
-        for (int i = 0; i < header.size(); ++i, y += line)
-            twoParts(header[i], y, i == 0 ? headerFont : body);
+        for (int i = 0; i < 3; ++i, y += line)
+            twoParts(OvcDataRptViewInvGetPrintHeaderFooter(true, i), y, i == 0 ? headerFont : body);
         p.setFont(headerFont);
         double x = 0;
         for (int c = 0; c < InvFieldCount; ++c) {
@@ -498,8 +520,8 @@ int TInventoryView::printInventoryReport(QPrinter& printer) {
             y += line;
             ++row;
         }
-        twoParts(QString(), page.height() - 2 * line, body);
-        twoParts(printFooter(pageNo), page.height() - line, body);
+        twoParts(OvcDataRptViewInvGetPrintHeaderFooter(false, 0, pageNo), page.height() - 2 * line, body);
+        twoParts(OvcDataRptViewInvGetPrintHeaderFooter(false, 1, pageNo), page.height() - line, body);
         if (row < rows) {
             printer.newPage();
             ++pageNo;

@@ -87,7 +87,7 @@ private:
 bool OvcDataRptViewInvFilter(const formats::TRiboInvRec& rec, int filter, const QStringList& masks,
                              platform::TDateTime now);
 enum class TInvColour { None, Future, Expired };
-TInvColour invItemColour(const formats::TRiboInvRec& rec, platform::TDateTime now);
+TInvColour OvcDataRptViewInvDrawViewFieldEx(const formats::TRiboInvRec& rec, platform::TDateTime now);
 
 // The table of the view: the type search and the drag start.
 class TInventoryTable : public QTableView {
@@ -99,9 +99,13 @@ public:
     // Moves to the first cart starting with the typed text (keys within 1500 ms add to it).
     void typeSearch(const QString& text);
 
+    // A left press that is no double click, with a current item, starts dragging it.
+    void OvcDataRptViewInvMouseDown(Qt::MouseButton button, bool doubleClick);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     QString typed_;
@@ -153,9 +157,14 @@ public:
     void selectView(const QString& name);
     void puRVPopupPopup();
 
-    // The printed report's header and footer lines.
-    QStringList printHeader() const;
-    QString printFooter(int page) const;
+    // The printed report's header (header true, lines 0-2) and footer (lines 0-1) texts; a tab
+    // parts the left text from the right one.
+    QString OvcDataRptViewInvGetPrintHeaderFooter(bool header, int line, int page = 0) const;
+    // The hourglass while the view is busy.
+    void OvcDataRptViewInvSignalBusy(bool busy);
+    // Status panel 0 while a page prints.
+    void OvcDataRptViewInvPrintStatus(int page);
+    void pmnuPrintInventoryClick() { pPrintInventory(); }
     void pPrintInventory();
     // Prints the shown items on the printer; the number of pages.
     int printInventoryReport(QPrinter& printer);

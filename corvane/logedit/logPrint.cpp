@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPrintPreviewDialog>
@@ -176,75 +177,93 @@ void TfrmLogPrintSetup::setFileName(const QString& name) {
 
 // ---- the report
 
-int printLogReport(QPrinter& printer, const TLogPrintJob& job) {
-    printer.setPageMargins(QMarginsF(kMarginLeft, kMarginTop, kMarginRight, kMarginBottom),
-                           QPageLayout::Inch);
-    QPainter p;
-    if (!p.begin(&printer))
-        return 0;
-    const double dpi = printer.resolution();
-    const QRectF page = printer.pageLayout().paintRect(QPageLayout::Inch);
-    const double pageWidth = page.width(), pageHeight = page.height();
-    auto px = [dpi](double inches) { return inches * dpi; };
-    QFont font1(QStringLiteral("Arial"), 14), font2(QStringLiteral("Arial"), 10),
-        font3(QStringLiteral("Arial"), 8);
-    for (QFont* f : {&font1, &font2, &font3})
-        f->setStyleStrategy(QFont::PreferDefault);
-    double y = 0; // inches from the top of the printable area
-    int pageNo = 1;
-    auto lineHeight = [&](const QFont& f) { return QFontMetricsF(f, &printer).height() / dpi; };
-    auto printTabbed = [&](const QString& text, const QFont& f, const QColor& colour) {
-        p.setFont(f);
-        p.setPen(colour);
+namespace {
+
+// The report of one run: its body start, each row, the test after it and the page footer, as
+// the report events of the main window.
+class TLogReport {
+public:
+    TLogReport(QPrinter& printer, const TLogPrintJob& job, const std::function<void(int)>& pageStatus)
+        : printer_(printer), job_(job), pageStatus_(pageStatus) {}
+
+    // Runs the body over the log; the number of pages.
+    int ReportSystemLogPrint() {
+        printer_.setPageMargins(QMarginsF(kMarginLeft, kMarginTop, kMarginRight, kMarginBottom),
+                                QPageLayout::Inch);
+        if (!p_.begin(&printer_))
+            return 0;
+        dpi_ = printer_.resolution();
+        const QRectF page = printer_.pageLayout().paintRect(QPageLayout::Inch);
+        pageWidth_ = page.width();
+        pageHeight_ = page.height();
+        DetailShellLogBodyBefore();
+        if (pageStatus_)
+            pageStatus_(pageNo_);
+        bool more = nextRow_ < int(job_.log->size());
+        while (more) {
+            DetailShellLogRowPrint();
+            more = DetailShellLogRowAfter();
+        }
+        DetailShellLogBodyFooter();
+        p_.end();
+        return pageNo_;
+    }
+
+private:
+    void DetailShellLogBodyBefore() {
+        nextRow_ = 1;
+        fonts_[0] = QFont(QStringLiteral("Arial"), 14);
+        fonts_[1] = QFont(QStringLiteral("Arial"), 10);
+        fonts_[2] = QFont(QStringLiteral("Arial"), 8);
+    }
+
+    double px(double inches) const { return inches * dpi_; }
+    double lineHeight(const QFont& f) const { return QFontMetricsF(f, &printer_).height() / dpi_; }
+
+    // One line at the tab stops: the text before the first tab at the margin, part k at tab k.
+    void printTabbed(const QString& text, const QFont& f, const QColor& colour) {
+        p_.setFont(f);
+        p_.setPen(colour);
         const double h = lineHeight(f);
         const QStringList parts = text.split('\t');
         for (int i = 1; i < parts.size() && i <= 9; ++i) {
             const Tab& t = tabs()[size_t(i - 1)];
             const double margin = i == 1 ? kTabMargin : 0;
-            const QRectF cell(px(t.left + margin), px(y), px(t.width - margin), px(h));
-            p.drawText(cell, int(t.align | Qt::AlignVCenter | Qt::TextSingleLine), parts[i].trimmed());
+            const QRectF cell(px(t.left + margin), px(y_), px(t.width - margin), px(h));
+            p_.drawText(cell, int(t.align | Qt::AlignVCenter | Qt::TextSingleLine), parts[i].trimmed());
         }
         if (!parts.isEmpty() && !parts[0].isEmpty())
-            p.drawText(QPointF(0, px(y) + QFontMetricsF(f, &printer).ascent()), parts[0]);
-        y += h;
-    };
-    auto footer = [&] {
-        p.setFont(font3);
-        p.setPen(Qt::black);
-        const QString text = "Page " + QString::number(pageNo);
-        const double w = QFontMetricsF(font3, &printer).horizontalAdvance(text) / dpi;
-        p.drawText(QPointF(px(pageWidth - 0.5 - w), px(pageHeight - 0.3)), text);
-    };
-    auto header = [&] {
-        p.setFont(font1);
-        p.setPen(Qt::black);
-        const double h1 = lineHeight(font1);
-        p.drawText(QRectF(0, px(y), px(pageWidth), px(h1)), int(Qt::AlignHCenter | Qt::AlignVCenter),
-                   "Log: " + job.stationName + " for " +
-                       platform::FormatDateTime(QStringLiteral("ddd mmm dd, yyyy"), job.logDate));
-        p.setFont(font3);
+            p_.drawText(QPointF(0, px(y_) + QFontMetricsF(f, &printer_).ascent()), parts[0]);
+        y_ += h;
+    }
+
+    void pageHeader() {
+        p_.setFont(fonts_[0]);
+        p_.setPen(Qt::black);
+        const double h1 = lineHeight(fonts_[0]);
+        p_.drawText(QRectF(0, px(y_), px(pageWidth_), px(h1)), int(Qt::AlignHCenter | Qt::AlignVCenter),
+                    "Log: " + job_.stationName + " for " +
+                        platform::FormatDateTime(QStringLiteral("DDD MMM dd, yyyy"), job_.logDate));
+        p_.setFont(fonts_[2]);
         const QString now = platform::FormatDateTime(QStringLiteral("m/d/yy h:nn:ss am/pm"), platform::Now());
-        const double w = QFontMetricsF(font3, &printer).horizontalAdvance(now) / dpi;
-        p.drawText(QRectF(px(pageWidth - 0.5 - w - 0.01), px(y), px(w + 0.02), px(h1)),
-                   int(Qt::AlignRight | Qt::AlignVCenter), now);
-        y += h1 + 0.05;
-        QFont bold = font2;
-        bold.setBold(false);
-        printTabbed(QStringLiteral("\t\tLine\tDir\t\t\t\tType\tRelay\tProd"), bold, Qt::black);
-        QFont underline = font2;
+        const double w = QFontMetricsF(fonts_[2], &printer_).horizontalAdvance(now) / dpi_;
+        p_.drawText(QRectF(px(pageWidth_ - 0.5 - w - 0.01), px(y_), px(w + 0.02), px(h1)),
+                    int(Qt::AlignRight | Qt::AlignVCenter), now);
+        y_ += h1 + 0.05;
+        printTabbed(QStringLiteral("\t\tLine\tDir\t\t\t\tType\tRelay\tProd"), fonts_[1], Qt::black);
+        QFont underline = fonts_[1];
         underline.setUnderline(true);
         printTabbed(QStringLiteral("\tTime\tType\tType\tCart\tDescription\tLength\tCode\tCust#\tCode"),
                     underline, Qt::black);
-        y += 0.05;
-    };
-    const formats::TRiboLogArray& log = *job.log;
-    bool pageStart = true;
-    for (int index = 1; index < int(log.size()); ++index) {
-        if (pageStart) {
-            header();
-            pageStart = false;
+        y_ += 0.05;
+    }
+
+    void DetailShellLogRowPrint() {
+        if (pageStart_) {
+            pageHeader();
+            pageStart_ = false;
         }
-        const formats::TRiboLogRec& rec = log[size_t(index)];
+        const formats::TRiboLogRec& rec = (*job_.log)[size_t(nextRow_)];
         QString text;
         QColor colour = Qt::black;
         bool bold = false;
@@ -253,7 +272,7 @@ int printLogReport(QPrinter& printer, const TLogPrintJob& job) {
             text = fPrintBlankRow(rec);
             break;
         case 'C':
-            text = fPrintCartRow(rec, job.spotTimes);
+            text = fPrintCartRow(rec, job_.spotTimes);
             break;
         case 'D':
             text = fPrintDirectiveRow(rec);
@@ -273,22 +292,55 @@ int printLogReport(QPrinter& printer, const TLogPrintJob& job) {
         default:
             break;
         }
-        QFont f = font2;
+        QFont f = fonts_[1];
         f.setBold(bold);
         // Each row is drawn once, on the page where it starts; a row taller than what is left is
         // clipped by the page.
         printTabbed(text, f, colour);
-        if (y >= pageHeight - 0.5 && index + 1 < int(log.size())) {
-            footer();
-            printer.newPage();
-            ++pageNo;
-            y = 0;
-            pageStart = true;
-        }
     }
-    footer();
-    p.end();
-    return pageNo;
+
+    // True while rows are left; a new page once the position has reached the page height less
+    // half an inch.
+    bool DetailShellLogRowAfter() {
+        ++nextRow_;
+        const bool more = nextRow_ < int(job_.log->size());
+        if (more && y_ >= pageHeight_ - 0.5) {
+            DetailShellLogBodyFooter();
+            printer_.newPage();
+            ++pageNo_;
+            if (pageStatus_)
+                pageStatus_(pageNo_);
+            y_ = 0;
+            pageStart_ = true;
+        }
+        return more;
+    }
+
+    void DetailShellLogBodyFooter() {
+        p_.setFont(fonts_[2]);
+        p_.setPen(Qt::black);
+        const QString text = "Page " + QString::number(pageNo_);
+        const double w = QFontMetricsF(fonts_[2], &printer_).horizontalAdvance(text) / dpi_;
+        p_.drawText(QPointF(px(pageWidth_ - 0.5 - w), px(pageHeight_ - 0.3)), text);
+        p_.setFont(fonts_[1]);
+    }
+
+    QPrinter& printer_;
+    const TLogPrintJob& job_;
+    const std::function<void(int)>& pageStatus_;
+    QPainter p_;
+    std::array<QFont, 3> fonts_;
+    double dpi_ = 72, pageWidth_ = 0, pageHeight_ = 0, y_ = 0;
+    int nextRow_ = 1, pageNo_ = 1;
+    bool pageStart_ = true;
+};
+
+} // namespace
+
+int printLogReport(QPrinter& printer, const TLogPrintJob& job,
+                   const std::function<void(int page)>& pageStatus) {
+    TLogReport report(printer, job, pageStatus);
+    return report.ReportSystemLogPrint();
 }
 
 void pPrintLog(const TLogPrintJob& job, const QString& logFileName, QWidget* owner) {
@@ -302,6 +354,17 @@ void pPrintLog(const TLogPrintJob& job, const QString& logFileName, QWidget* own
     if (setup.exec() != QDialog::Accepted)
         return;
     QPrinter printer(QPrinter::HighResolution);
+    // The status window while pages are made: "Printing page %p" or "Generating page %p".
+    QLabel status(owner, Qt::Tool);
+    status.setWindowTitle(QStringLiteral("Corvane 2 Print Status"));
+    status.setMinimumWidth(240);
+    const QString statusText = setup.destination() == TfrmLogPrintSetup::File
+                                   ? QStringLiteral("Generating page %p")
+                                   : QStringLiteral("Printing page %p");
+    const std::function<void(int)> pageStatus = [&](int page) {
+        status.setText(QString(statusText).replace(QLatin1String("%p"), QString::number(page)));
+        status.show();
+    };
     switch (setup.destination()) {
     case TfrmLogPrintSetup::Preview: {
         QPrintPreviewDialog preview(&printer, owner);
@@ -312,14 +375,14 @@ void pPrintLog(const TLogPrintJob& job, const QString& logFileName, QWidget* own
         break;
     }
     case TfrmLogPrintSetup::Printer:
-        printLogReport(printer, job);
+        printLogReport(printer, job, pageStatus);
         break;
     case TfrmLogPrintSetup::File:
         if (setup.fileName().isEmpty())
             return;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(setup.fileName());
-        printLogReport(printer, job);
+        printLogReport(printer, job, pageStatus);
         break;
     }
     eventlog::pLogEvent(QStringLiteral("pPrintLog"), "Log previewed/printed. [ " + logFileName + " ]",

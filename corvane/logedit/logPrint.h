@@ -11,6 +11,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+
 class QLineEdit;
 class QPrinter;
 class QRadioButton;
@@ -51,8 +53,9 @@ struct TLogPrintJob {
     int spotTimes = 0;
 };
 
-// Draws the whole report on the printer; the number of pages.
-int printLogReport(QPrinter& printer, const TLogPrintJob& job);
+// Draws the whole report on the printer, telling each new page; the number of pages.
+int printLogReport(QPrinter& printer, const TLogPrintJob& job,
+                   const std::function<void(int page)>& pageStatus = {});
 
 // pPrintLog: the setup window, then the report to the chosen destination; a log without items
 // shows "There is nothing to print." for 3 seconds. The log file's name goes to the event log.

@@ -195,7 +195,15 @@ void TLogSearch::search(int field, const QString& text, int start) {
 }
 
 void TLogSearch::MIFindClick() {
-    if (search_->exec() != QDialog::Accepted)
+    int shown = QDialog::Rejected;
+    try {
+        shown = search_->exec();
+    } catch (...) {
+        platform::MessageDlg(QStringLiteral("Unable to display search dialog."),
+                             platform::MsgDlgType::mtWarning, platform::mbOK);
+        return;
+    }
+    if (shown != QDialog::Accepted)
         return;
     logs_.window().setStatusText(spMessage, QString());
     const int field = search_->searchField();

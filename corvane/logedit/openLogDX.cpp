@@ -310,12 +310,13 @@ void TfrmOpenLogDX::scanFolder() {
         const QString code = settings::fStationNoToCode(stationText(cNumber_));
         found_ = scanLogFolder(folder, code);
     }
+    // clang-format off
+    static const char* const kNoFiles =
+        "No %s files were found for %s.\r\nIf %s files are on a network drive, make sure you are logged in.";
+    // clang-format on
     if (found_.empty() && !firstShowing_)
-        platform::MessageDlg(
-            QString::asprintf("No %s files were found for %s.\r\nIf %s files are on a network "
-                              "drive, make sure you are logged in.",
-                              "log", qPrintable(combo_->currentText()), "log"),
-            platform::MsgDlgType::mtWarning, platform::mbOK);
+        platform::MessageDlg(QString::asprintf(kNoFiles, "log", qPrintable(combo_->currentText()), "log"),
+                             platform::MsgDlgType::mtWarning, platform::mbOK);
     calendar_->repaintDays();
 }
 

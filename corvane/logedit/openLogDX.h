@@ -110,6 +110,7 @@ public:
     QStringList scanInfoLines() const;
 
     void done(int result) override;
+    int ShowModal() { return exec(); }
 
 protected:
     void showEvent(QShowEvent* event) override;

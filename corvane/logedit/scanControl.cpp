@@ -184,7 +184,8 @@ void TScanControl::pRunDirWatchThread() {
     const TScanSettings s = TScanSettings::read();
     const QString routine = QStringLiteral(" [pRunDirWatchThread]");
     if (s.audioFolder.isEmpty()) {
-        logLine("ERROR: No audio folder is specified. Directory watch not started." + routine);
+        logLine(QStringLiteral(
+            "ERROR: No audio folder is specified. Directory watch not started. [pRunDirWatchThread]"));
         return;
     }
     if (!QFileInfo(s.audioFolder).isDir()) {

@@ -59,8 +59,8 @@ void TSpotClipboard::pCopySpotRecord(int index, TLogDay day) {
 }
 
 bool TSpotClipboard::insertAllowed(TLogDay day, int index) const {
-    if (hooks_.insertAllowed)
-        return hooks_.insertAllowed(day, index);
+    if (hooks_.fInsertAllowed)
+        return hooks_.fInsertAllowed(day, index);
     const formats::TRiboLogArray& log = *logs_.arrays().log(day);
     if (log.size() < 2)
         return true;
@@ -71,8 +71,8 @@ bool TSpotClipboard::insertAllowed(TLogDay day, int index) const {
 }
 
 int TSpotClipboard::prevItemTime(TLogDay day, int index) const {
-    if (hooks_.prevItemTime)
-        return hooks_.prevItemTime(day, index);
+    if (hooks_.fPrevItemTime)
+        return hooks_.fPrevItemTime(day, index);
     const formats::TRiboLogArray& log = *logs_.arrays().log(day);
     if (index - 1 < 1 || index - 1 >= int(log.size()))
         return 0;
@@ -127,13 +127,13 @@ bool TSpotClipboard::fPasteSpotRecord(int index, TLogDay day) {
                         eventlog::llNormal);
     s.setLogModified(day, true);
     if (day == TLogDay::Today) {
-        if (hooks_.auditInserted)
-            hooks_.auditInserted(index);
+        if (hooks_.pAuditLogChange)
+            hooks_.pAuditLogChange(index, 30);
         if (index < s.nextToPlay())
             s.setNextToPlay(s.nextToPlay() + 1);
     }
-    if (hooks_.updateCRecTimes)
-        hooks_.updateCRecTimes(day, index, time);
+    if (hooks_.pUpdateCRecTimes)
+        hooks_.pUpdateCRecTimes(day, index, time);
     if (logs_.hooks().musicLookup)
         logs_.hooks().musicLookup(*log, index);
     logs_.gridModel(day).refresh();

@@ -19,14 +19,14 @@ struct TSpotClipboardHooks {
     std::function<bool(TLogDay day)> gridHasFocus;
     // Item editing's insertion check (empty: refused when the log has items and the first
     // non-cart item from the row on is timed 00:00).
-    std::function<bool(TLogDay day, int index)> insertAllowed;
+    std::function<bool(TLogDay day, int index)> fInsertAllowed;
     // The time in seconds of the item before the index (empty: a cart counts its seconds, any
     // other item hh:mm:00; 0 without one).
-    std::function<int(TLogDay day, int index)> prevItemTime;
+    std::function<int(TLogDay day, int index)> fPrevItemTime;
     // Repairs the cart times after the new item from its time on.
-    std::function<void(TLogDay day, int index, int seconds)> updateCRecTimes;
-    // Audits the item inserted into today's log (kind 30).
-    std::function<void(int index)> auditInserted;
+    std::function<void(TLogDay day, int index, int seconds)> pUpdateCRecTimes;
+    // Audits a change of today's log (kind 30: the item at the index was inserted).
+    std::function<void(int index, int kind)> pAuditLogChange;
 };
 
 class TSpotClipboard {

@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
@@ -92,23 +93,23 @@ void TfrmCVMainForm::createLogTools() {
     QAction* find = edit->addAction(QStringLiteral("Find"));
     QAction* findAgain = edit->addAction(QStringLiteral("Find Again"));
     edit->addSeparator();
-    actCopySpotRecord_ = edit->addAction(QStringLiteral("Copy Spot Record"));
-    actPasteSpotRecord_ = edit->addAction(QStringLiteral("Paste Spot Record"));
+    actCopySpotRecord = edit->addAction(QStringLiteral("Copy Spot Record"));
+    actPasteSpotRecord = edit->addAction(QStringLiteral("Paste Spot Record"));
     QAction* clear = edit->addAction(QStringLiteral("Clear Spot Clipboard"));
     connect(find, &QAction::triggered, this, [this] { logSearch_->MIFindClick(); });
     connect(findAgain, &QAction::triggered, this, [this] { logSearch_->MIFindAgainClick(); });
-    connect(actCopySpotRecord_, &QAction::triggered, this, [this] {
+    connect(actCopySpotRecord, &QAction::triggered, this, [this] {
         const logedit::TLogDay day = logSearch_->visibleDay();
         spotClipboard_->pCopySpotRecord(logSearch_->activeRow(day), day);
     });
-    connect(actPasteSpotRecord_, &QAction::triggered, this, [this] {
+    connect(actPasteSpotRecord, &QAction::triggered, this, [this] {
         const logedit::TLogDay day = logSearch_->visibleDay();
         spotClipboard_->fPasteSpotRecord(logSearch_->activeRow(day), day);
     });
     connect(clear, &QAction::triggered, this, [this] { spotClipboard_->pInitializeClpRec(); });
     connect(edit, &QMenu::aboutToShow, this, [this] {
         const logedit::TLogDay day = logSearch_->visibleDay();
-        actPasteSpotRecord_->setEnabled(spotClipboard_->valid() && logPages_->grid(day)->hasFocus());
+        actPasteSpotRecord->setEnabled(spotClipboard_->valid() && logPages_->grid(day)->hasFocus());
     });
     createColumnTools();
 
@@ -127,11 +128,11 @@ void TfrmCVMainForm::createLogTools() {
     QAction* print = new QAction(QStringLiteral("Print Log"), this);
     print->setObjectName(QStringLiteral("MIPrintLog"));
     mnuFile_->insertAction(mnuNewLogSeparator_, print);
-    connect(print, &QAction::triggered, this, &TfrmCVMainForm::pPrintLog);
+    connect(print, &QAction::triggered, this, &TfrmCVMainForm::MIPrintLogClick);
     if (QAction* button = LogButton(logedit::TLogButton::PrintLog))
-        connect(button, &QAction::triggered, this, &TfrmCVMainForm::pPrintLog);
+        connect(button, &QAction::triggered, this, &TfrmCVMainForm::abcTBBPrintLogClick);
     if (QAction* jump = LogButton(logedit::TLogButton::JumpCurrentTime))
-        connect(jump, &QAction::triggered, this, [this] { logSearch_->abcTBBtnTimeJumpClick(); });
+        connect(jump, &QAction::triggered, this, &TfrmCVMainForm::abcTBBtnTimeJumpClick);
 
     connect(mnuFile_, &QMenu::aboutToShow, update,
             [update] { update->setVisible(logedit::readLogSettings().GenLocalInv); });
@@ -142,26 +143,42 @@ void TfrmCVMainForm::pHandPlayLogCallbacks() {
     if (!logs_)
         return;
     formats::TpvRiboGenLog& genLog = logs_->genLog();
-    genLog.OnLoadBegin = [this](QObject*, int position, bool, const QString&) {
-        statusPanels_->beginProgress(position, QStringLiteral("Loading"));
-        statusBar()->repaint();
-    };
-    genLog.OnLoadProgress = [this](QObject*, int position) { statusPanels_->setProgress(position); };
-    genLog.OnLoadEnd = [this](QObject*, int position, bool success) {
-        statusPanels_->endProgress(position,
-                                   success ? QStringLiteral("Load Log OK") : QStringLiteral("Load FAILED"));
-        statusBar()->repaint();
-    };
-    genLog.OnSaveBegin = [this](QObject*, int position, bool, const QString&) {
-        statusPanels_->beginProgress(position, QStringLiteral("Saving"));
-        statusBar()->repaint();
-    };
-    genLog.OnSaveProgress = genLog.OnLoadProgress;
-    genLog.OnSaveEnd = [this](QObject*, int position, bool success) {
-        statusPanels_->endProgress(position,
-                                   success ? QStringLiteral("Save Log OK") : QStringLiteral("Save FAILED"));
-        statusBar()->repaint();
-    };
+    genLog.OnLoadBegin = [this](QObject*, int position, bool, const QString&) { GenLogLoadBegin(position); };
+    genLog.OnLoadProgress = [this](QObject*, int position) { GenLogLoadProgress(position); };
+    genLog.OnLoadEnd = [this](QObject*, int position, bool success) { GenLogLoadEnd(position, success); };
+    genLog.OnSaveBegin = [this](QObject*, int position, bool, const QString&) { GenLogSaveBegin(position); };
+    genLog.OnSaveProgress = [this](QObject*, int position) { GenLogSaveProgress(position); };
+    genLog.OnSaveEnd = [this](QObject*, int position, bool success) { GenLogSaveEnd(position, success); };
+}
+
+void TfrmCVMainForm::GenLogLoadBegin(int position) {
+    statusPanels_->beginProgress(position, QStringLiteral("Loading"));
+    statusBar()->repaint();
+}
+
+void TfrmCVMainForm::GenLogLoadProgress(int position) {
+    statusPanels_->setProgress(position);
+}
+
+void TfrmCVMainForm::GenLogLoadEnd(int position, bool success) {
+    statusPanels_->endProgress(position,
+                               success ? QStringLiteral("Load Log OK") : QStringLiteral("Load FAILED"));
+    statusBar()->repaint();
+}
+
+void TfrmCVMainForm::GenLogSaveBegin(int position) {
+    statusPanels_->beginProgress(position, QStringLiteral("Saving"));
+    statusBar()->repaint();
+}
+
+void TfrmCVMainForm::GenLogSaveProgress(int position) {
+    statusPanels_->setProgress(position);
+}
+
+void TfrmCVMainForm::GenLogSaveEnd(int position, bool success) {
+    statusPanels_->endProgress(position,
+                               success ? QStringLiteral("Save Log OK") : QStringLiteral("Save FAILED"));
+    statusBar()->repaint();
 }
 
 bool TfrmCVMainForm::fPickStationAndDate(const logedit::TLogPickerSetup& setup, logedit::TLogPick& pick) {
@@ -177,7 +194,7 @@ bool TfrmCVMainForm::fPickStationAndDate(const logedit::TLogPickerSetup& setup, 
     picker.AllowDoubleClick = setup.allowDoubleClick;
     picker.ShowScanInfo = setup.showScanInfo;
     picker.HelpContextID = setup.helpContextID;
-    if (picker.exec() != QDialog::Accepted)
+    if (picker.ShowModal() != QDialog::Accepted)
         return false;
     const settings::TGeneralDataRecord* r =
         stations ? stations->GetRecord(picker.selectedStation()) : nullptr;
@@ -219,39 +236,19 @@ void TfrmCVMainForm::createColumnTools() {
     QMenu* spot = display->addMenu(QStringLiteral("&Spot Times"));
     auto* spotGroup = new QActionGroup(this);
     const char* const spotNames[3] = {"None", "Log Times", "Estimated Air Times"};
-    const char* const spotLines[3] = {"User sets spot times to be hidden.",
-                                      "User sets spot times to be shown as log times.",
-                                      "User sets spot times to be shown as estimated air times."};
     for (int mode = 0; mode < 3; ++mode) {
         QAction* a = spot->addAction(QLatin1String(spotNames[mode]));
         a->setCheckable(true);
         spotGroup->addAction(a);
         mnuSpotTimes_[size_t(mode)] = a;
-        connect(a, &QAction::triggered, this, [this, mode, spotLines] {
-            session_->LogTimesDisplayType = mode;
-            mnuSpotTimes_[size_t(mode)]->setChecked(true);
-            logs_->repaintGrid(todayTabShown() ? TLogDay::Today : TLogDay::Tomorrow);
-            eventlog::pLogEvent(QStringLiteral("Menu"), QLatin1String(spotLines[mode]), eventlog::llDebug);
-        });
     }
-    connect(spot, &QMenu::aboutToShow, this, [this] {
-        const int mode = session_->LogTimesDisplayType;
-        if (mode >= 0 && mode < 3)
-            mnuSpotTimes_[size_t(mode)]->setChecked(true);
-    });
+    connect(mnuSpotTimes_[0], &QAction::triggered, this, &TfrmCVMainForm::mnuSTNoneClick);
+    connect(mnuSpotTimes_[1], &QAction::triggered, this, &TfrmCVMainForm::mnuSTLogTimesClick);
+    connect(mnuSpotTimes_[2], &QAction::triggered, this, &TfrmCVMainForm::mnuSTEstAirTImesClick);
+    connect(spot, &QMenu::aboutToShow, this, &TfrmCVMainForm::mnuShowSpotTimesClick);
     mnuShowCartStatus_ = display->addAction(QStringLiteral("Cart Status Displayed"));
     mnuShowCartStatus_->setCheckable(true);
-    connect(mnuShowCartStatus_, &QAction::triggered, this, [this] {
-        session_->ShowCartStatus = !session_->ShowCartStatus;
-        mnuShowCartStatus_->setChecked(session_->ShowCartStatus);
-        logs_->repaintGrid(TLogDay::Today);
-        logs_->repaintGrid(TLogDay::Tomorrow);
-        eventlog::pLogEvent(QStringLiteral("Menu"),
-                            session_->ShowCartStatus
-                                ? QStringLiteral("User sets problem cart information to be shown.")
-                                : QStringLiteral("User sets problem cart information to be hidden."),
-                            eventlog::llNormal);
-    });
+    connect(mnuShowCartStatus_, &QAction::triggered, this, &TfrmCVMainForm::mnuShowCartStatusClick);
     connect(mnuView_, &QMenu::aboutToShow, this,
             [this] { mnuShowCartStatus_->setChecked(session_->ShowCartStatus); });
     display->addSeparator();
@@ -267,10 +264,9 @@ void TfrmCVMainForm::createColumnTools() {
 
     // The hour list: a double click or Enter jumps to the hour; its pop-up sets the font size.
     QListView* hours = logPages_->hourList();
-    connect(hours, &QListView::doubleClicked, this,
-            [this](const QModelIndex& i) { logSearch_->pJumpToHour(i.row()); });
-    connect(hours, &QListView::activated, this,
-            [this](const QModelIndex& i) { logSearch_->pJumpToHour(i.row()); });
+    connect(hours, &QListView::doubleClicked, this, &TfrmCVMainForm::cxLBHourTotalsDblClick);
+    hourList_ = hours;
+    hours->installEventFilter(this);
     hours->setContextMenuPolicy(Qt::CustomContextMenu);
     auto* hoursMenu = new QMenu(hours);
     QAction* larger = hoursMenu->addAction(QStringLiteral("Make Hour Totals Text Larger"));
@@ -280,14 +276,78 @@ void TfrmCVMainForm::createColumnTools() {
     connect(smaller, &QAction::triggered, this,
             [this] { columnMaps_->pumnuMakeHourTotalsTextSmallerClick(); });
     connect(reset, &QAction::triggered, this, [this] { columnMaps_->pumnuHourTotalsResetClick(); });
-    connect(hoursMenu, &QMenu::aboutToShow, this, [this, larger, smaller, reset] {
-        const int size = columnMaps_->hourFontSize();
-        larger->setEnabled(size < 16);
-        smaller->setEnabled(size > 8);
-        reset->setEnabled(size != 8);
-    });
+    hoursMenu_ = hoursMenu;
+    connect(hoursMenu, &QMenu::aboutToShow, this, &TfrmCVMainForm::puHoursMnuPopup);
     connect(hours, &QWidget::customContextMenuRequested, hoursMenu,
             [hours, hoursMenu](const QPoint& at) { hoursMenu->popup(hours->mapToGlobal(at)); });
+}
+
+void TfrmCVMainForm::pSetSpotTimes(int mode, const char* line) {
+    session_->LogTimesDisplayType = mode;
+    mnuSpotTimes_[size_t(mode)]->setChecked(true);
+    const logedit::TLogDay day = todayTabShown() ? logedit::TLogDay::Today : logedit::TLogDay::Tomorrow;
+    logPages_->grid(day)->setUpdatesEnabled(false);
+    logs_->repaintGrid(day);
+    logPages_->grid(day)->setUpdatesEnabled(true);
+    eventlog::pLogEvent(QStringLiteral("Menu"), QLatin1String(line), eventlog::llDebug);
+}
+
+void TfrmCVMainForm::mnuSTNoneClick() {
+    pSetSpotTimes(0, "User sets spot times to be hidden.");
+}
+
+void TfrmCVMainForm::mnuSTLogTimesClick() {
+    pSetSpotTimes(1, "User sets spot times to be shown as log times.");
+}
+
+void TfrmCVMainForm::mnuSTEstAirTImesClick() {
+    pSetSpotTimes(2, "User sets spot times to be shown as estimated air times.");
+}
+
+void TfrmCVMainForm::mnuShowSpotTimesClick() {
+    const int mode = session_->LogTimesDisplayType;
+    if (mode >= 0 && mode < 3)
+        mnuSpotTimes_[size_t(mode)]->setChecked(true);
+}
+
+void TfrmCVMainForm::mnuShowCartStatusClick() {
+    session_->ShowCartStatus = !session_->ShowCartStatus;
+    mnuShowCartStatus_->setChecked(session_->ShowCartStatus);
+    logs_->repaintGrid(logedit::TLogDay::Today);
+    logs_->repaintGrid(logedit::TLogDay::Tomorrow);
+    eventlog::pLogEvent(QStringLiteral("Menu"),
+                        session_->ShowCartStatus
+                            ? QStringLiteral("User sets problem cart information to be shown.")
+                            : QStringLiteral("User sets problem cart information to be hidden."),
+                        eventlog::llNormal);
+}
+
+void TfrmCVMainForm::cxLBHourTotalsDblClick(const QModelIndex& index) {
+    if (index.isValid())
+        logSearch_->pJumpToHour(index.row());
+}
+
+bool TfrmCVMainForm::cxLBHourTotalsKeyDown(int key) {
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    cxLBHourTotalsDblClick(logPages_->hourList()->currentIndex());
+    return true;
+}
+
+void TfrmCVMainForm::puHoursMnuPopup() {
+    const int size = columnMaps_->hourFontSize();
+    const QList<QAction*> items = hoursMenu_->actions();
+    items.value(0)->setEnabled(size < 16);
+    items.value(1)->setEnabled(size > 8);
+    items.value(2)->setEnabled(size != 8);
+}
+
+bool TfrmCVMainForm::eventFilter(QObject* watched, QEvent* event) {
+    // Compared by address only: the list may be in its destruction.
+    if (watched == hourList_ && event->type() == QEvent::KeyPress &&
+        cxLBHourTotalsKeyDown(static_cast<QKeyEvent*>(event)->key()))
+        return true;
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TfrmCVMainForm::mnuLogDisplayClick() {
@@ -315,6 +375,11 @@ void TfrmCVMainForm::pSetLogFonts() {
         columnMaps_->pSetLogFonts();
 }
 
+void TfrmCVMainForm::abcTBBtnTimeJumpClick() {
+    if (logSearch_)
+        logSearch_->abcTBBtnTimeJumpClick();
+}
+
 bool TfrmCVMainForm::fInventoryViewHasItems() const {
     return inventoryView_ && inventoryView_->fInventoryViewHasItems();
 }
@@ -327,6 +392,18 @@ void TfrmCVMainForm::pClearInventoryView() {
 void TfrmCVMainForm::pLoadMaskCombo() {
     if (inventoryView_)
         inventoryView_->pLoadMaskCombo();
+}
+
+void TfrmCVMainForm::MIPrintLogClick() {
+    pPrintLog();
+}
+
+void TfrmCVMainForm::abcTBBPrintLogClick() {
+    pPrintLog();
+}
+
+void TfrmCVMainForm::pumnuPrintLogClick() {
+    pPrintLog();
 }
 
 void TfrmCVMainForm::pPrintLog() {

@@ -90,8 +90,10 @@ TEST_F(ColumnMaps, StoredMapsAreCheckedBeforeUse) {
 TEST_F(ColumnMaps, TheVisibilityWindowShowsAndRenamesColumns) {
     makeWindow();
     std::vector<TLogColumnItem> offered;
-    maps().chooseLogColumns = [&](const QString& caption, std::vector<TLogColumnItem>& items) {
+    maps().chooseLogColumns = [&](const QString& caption, const QString& top,
+                                  std::vector<TLogColumnItem>& items) {
         EXPECT_EQ(caption, "Select Log Columns");
+        EXPECT_EQ(top, "Checked items are displayed");
         offered = items;
         for (auto& i : items)
             i.visible = false;
@@ -113,7 +115,7 @@ TEST_F(ColumnMaps, TheVisibilityWindowShowsAndRenamesColumns) {
         EXPECT_FALSE(view(day)->isColumnHidden(14));
     }
     // Cancel changes nothing.
-    maps().chooseLogColumns = [](const QString&, std::vector<TLogColumnItem>& items) {
+    maps().chooseLogColumns = [](const QString&, const QString&, std::vector<TLogColumnItem>& items) {
         items[5].visible = false;
         return false;
     };

@@ -123,7 +123,10 @@ TEST_F(FindAndClipboard, TheClipboardStartsClearedAndPastesNewItems) {
     clip.pCopySpotRecord(6, TLogDay::Today);
     ASSERT_TRUE(clip.valid());
     std::vector<int> audited;
-    clip.hooks().auditInserted = [&](int index) { audited.push_back(index); };
+    clip.hooks().pAuditLogChange = [&](int index, int kind) {
+        EXPECT_EQ(kind, 30);
+        audited.push_back(index);
+    };
     form->Session().NextToPlay = 10;
     const int firstId = form->LogSession()->nextRecordID(TLogDay::Today);
     ASSERT_TRUE(clip.fPasteSpotRecord(8, TLogDay::Today));

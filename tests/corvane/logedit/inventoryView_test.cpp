@@ -60,7 +60,7 @@ TEST_F(InventoryView, ViewsFilterAndColourTheCarts) {
     const TInvColour colours[] = {TInvColour::Expired, TInvColour::None, TInvColour::None, TInvColour::None,
                                   TInvColour::Future};
     for (size_t i = 0; i < inv.size(); ++i)
-        EXPECT_EQ(invItemColour(inv[i], platform::Now()), colours[i]) << i;
+        EXPECT_EQ(OvcDataRptViewInvDrawViewFieldEx(inv[i], platform::Now()), colours[i]) << i;
     EXPECT_EQ(view().model().data(view().model().index(0, 0), Qt::ForegroundRole).value<QColor>(),
               QColor(Qt::red));
     // The user view filters by the chosen category's masks.
@@ -68,8 +68,9 @@ TEST_F(InventoryView, ViewsFilterAndColourTheCarts) {
     EXPECT_TRUE(view().maskCombo()->isVisibleTo(&view()));
     EXPECT_EQ(view().maskCombo()->currentText(), "Jingles");
     EXPECT_EQ(shownCarts(), (QStringList{"2001", "2002"}));
-    EXPECT_EQ(view().printHeader().value(1), "[ User Filters - Jingles ]");
-    EXPECT_TRUE(view().printHeader().value(0).startsWith("Inventory Report\t03/05/2024 10:00"));
+    EXPECT_EQ(view().OvcDataRptViewInvGetPrintHeaderFooter(true, 1), "[ User Filters - Jingles ]");
+    EXPECT_TRUE(view().OvcDataRptViewInvGetPrintHeaderFooter(true, 0).startsWith(
+        "Inventory Report\t03/05/2024 10:00"));
     // An empty mask list hides nothing.
     view().filter().setMasks({});
     EXPECT_EQ(shownCarts().size(), 5);
