@@ -353,15 +353,20 @@ void TInventoryView::pClearInventoryView() {
 }
 
 void TInventoryView::OvcDataRptViewInvEnumerate() {
-    if (rememberedCart_.isEmpty())
+    const formats::TRiboInvArray* inv = model_.inventory();
+    if (rememberedCart_.isEmpty() || !inv)
         return;
-    for (int row = 0; row < filter_.rowCount(); ++row) {
-        const QModelIndex i = filter_.index(row, ifCart);
-        if (i.data().toString() == rememberedCart_) {
+    // The records are compared as they are stored, and only the item found is mapped into the
+    // view's order.
+    for (size_t row = 0; row < inv->size(); ++row) {
+        if ((*inv)[row].cartText() != rememberedCart_)
+            continue;
+        const QModelIndex i = filter_.mapFromSource(model_.index(int(row), ifCart));
+        if (i.isValid()) {
             table_->setCurrentIndex(i);
             table_->scrollTo(i);
-            return;
         }
+        return;
     }
 }
 

@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QSet>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QVBoxLayout>
@@ -67,16 +68,20 @@ std::vector<TLogScanObject> scanLogFolder(const QString& folder, const QString& 
     std::vector<TLogScanObject> found;
     const QString pattern = QString::asprintf("??????%s.LOG", qPrintable(stationCode));
     QDir dir(folder);
-    // Without QDir::CaseSensitive the pattern matches names of either case.
-    const QStringList names =
-        dir.entryList(QStringList{pattern}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const QDir::Filters filters = QDir::Files | QDir::Hidden | QDir::System;
+    // Without QDir::CaseSensitive the patterns match names of either case. The companions are
+    // looked up in one listing of the folder's ".MOD" files, not one folder search per log.
+    const QStringList names = dir.entryList(QStringList{pattern}, filters, QDir::Name);
+    QSet<QString> companions;
+    for (const QString& mod : dir.entryList(QStringList{QStringLiteral("*.MOD")}, filters))
+        companions.insert(mod.toUpper());
+    found.reserve(size_t(names.size()));
     for (const QString& name : names) {
         TLogScanObject o;
         o.FileName = dir.filePath(name);
         if (!fLogDateFromFileName(name, o.LogDate))
             o.LogDate = 0;
-        const QString mod = fModFileName(name);
-        o.HasCompanion = QFileInfo(platform::findFileNoCase(dir.path(), QFileInfo(mod).fileName())).isFile();
+        o.HasCompanion = companions.contains(QFileInfo(fModFileName(name)).fileName().toUpper());
         found.push_back(o);
     }
     std::stable_sort(found.begin(), found.end(),
