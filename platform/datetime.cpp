@@ -1,7 +1,11 @@
 #include "platform/datetime.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
+
+#include <langinfo.h>
+#include <locale.h>
 
 namespace platform {
 
@@ -186,6 +190,72 @@ std::int64_t toUnixSeconds(TDateTime dt) {
 FormatSettings& formatSettings() {
     static FormatSettings settings;
     return settings;
+}
+
+ShortDateOrder shortDateOrderOf(const QString& systemPattern) {
+    // The compound conversions of the C library spelled out.
+    QString pattern = systemPattern;
+    pattern.replace(QLatin1String("%D"), QLatin1String("%m/%d/%y"));
+    pattern.replace(QLatin1String("%F"), QLatin1String("%Y-%m-%d"));
+    struct Field {
+        qsizetype pos;
+        const char* text;
+    };
+    Field fields[3] = {{-1, "dd"}, {-1, "mm"}, {-1, "yyyy"}};
+    QChar separator;
+    bool betweenFields = false;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == '%' && i + 1 < pattern.size()) {
+            // Modifiers of a conversion ("%-d", "%Ey", "%Od") are skipped to the letter.
+            qsizetype j = i + 1;
+            while (j < pattern.size() && QStringLiteral("-_0^#EO").contains(pattern[j]))
+                ++j;
+            if (j >= pattern.size())
+                break;
+            const char letter = pattern[j].toLatin1();
+            Field* f = nullptr;
+            if (letter == 'd' || letter == 'e')
+                f = &fields[0];
+            else if (letter == 'm' || letter == 'b' || letter == 'h' || letter == 'B')
+                f = &fields[1];
+            else if (letter == 'y' || letter == 'Y' || letter == 'G' || letter == 'g')
+                f = &fields[2];
+            if (f && f->pos < 0) {
+                f->pos = i;
+                betweenFields = true;
+            }
+            i = j;
+            continue;
+        }
+        if (betweenFields && separator.isNull() && !c.isSpace() && !c.isLetterOrNumber())
+            separator = c;
+    }
+    ShortDateOrder order;
+    order.dateSeparator = (separator.isNull() || separator.unicode() > 0x7e) ? QChar('/') : separator;
+    if (fields[0].pos < 0 || fields[1].pos < 0 || fields[2].pos < 0) {
+        order.shortDateFormat = QStringLiteral("mm/dd/yyyy");
+        return order;
+    }
+    std::sort(std::begin(fields), std::end(fields),
+              [](const Field& a, const Field& b) { return a.pos < b.pos; });
+    order.shortDateFormat = QString::fromLatin1(fields[0].text) + '/' + fields[1].text + '/' + fields[2].text;
+    return order;
+}
+
+void useSystemShortDateOrder() {
+    // The environment's LC_TIME, read without changing the process's own locale.
+    QString pattern;
+    if (locale_t loc = newlocale(LC_TIME_MASK, "", locale_t(nullptr))) {
+        pattern = QString::fromLocal8Bit(nl_langinfo_l(D_FMT, loc));
+        freelocale(loc);
+    } else if (locale_t c = newlocale(LC_TIME_MASK, "C", locale_t(nullptr))) {
+        pattern = QString::fromLocal8Bit(nl_langinfo_l(D_FMT, c));
+        freelocale(c);
+    }
+    const ShortDateOrder order = shortDateOrderOf(pattern);
+    formatSettings().shortDateFormat = order.shortDateFormat;
+    formatSettings().dateSeparator = order.dateSeparator;
 }
 
 namespace {

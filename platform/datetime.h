@@ -67,6 +67,18 @@ struct FormatSettings {
 };
 FormatSettings& formatSettings();
 
+// The program-wide short date as the main program uses it: the day, month and year in the order of
+// a system date pattern (the C library's "%d.%m.%Y" form), two-digit day and month and four-digit
+// year ("dd/mm/yyyy", "/" standing for the separator), with the pattern's separator; "/" where the
+// pattern has none or a non-ASCII one, and the en-US order where it names no day, month or year.
+struct ShortDateOrder {
+    QString shortDateFormat;
+    QChar dateSeparator;
+};
+ShortDateOrder shortDateOrderOf(const QString& systemPattern);
+// Makes the system's date order (LC_TIME of the environment) the short date of formatSettings().
+void useSystemShortDateOrder();
+
 // Delphi-style formatting: d dd ddd dddd ddddd dddddd, m mm mmm mmmm (minutes after h or before
 // s), yy yyyy, h hh, n nn, s ss, z zzz, t tt, c, am/pm a/p ampm, / and :, quoted literals.
 QString FormatDateTime(const QString& format, TDateTime dt);

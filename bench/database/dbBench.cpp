@@ -11,7 +11,7 @@
 #include "common/database/sqlDialect.h"
 #include "common/database/storedPassword.h"
 #include "common/settings/pvIniFile.h"
-#include "tests/common/database/pgServer.h"
+#include "tests/support/pgServer.h"
 
 #include <QDate>
 #include <QElapsedTimer>

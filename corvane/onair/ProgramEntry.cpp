@@ -9,6 +9,7 @@
 #include "common/ui/widgetDialogService.h"
 #include "corvane/onair/cvMainForm.h"
 #include "corvane/onair/wzOnceOnly.h"
+#include "platform/datetime.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -69,6 +70,8 @@ int ProgramEntry(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(TfrmCVMainForm::AppTitle));
     QApplication::setQuitOnLastWindowClosed(false);
+    // Every short date the program shows or prints: the system's order, "dd", "mm" and "yyyy".
+    platform::useSystemShortDateOrder();
 
     // One instance per user and program folder.
     TOnceOnly guard(QString::fromLatin1(kInstanceName));

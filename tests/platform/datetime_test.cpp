@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace platform;
 
 TEST(DateTime, DayCountsMatchTheClassicType) {
@@ -79,4 +81,45 @@ TEST(Clock, ManualClockReplacesTheSystemClock) {
         EXPECT_EQ(tickDiff(0xFFFFFFF0u, GetTickCount()), 1000u);
     }
     EXPECT_GT(Date(), EncodeDate(2026, 1, 1));
+}
+
+TEST(DateTime, ShortDateTakesTheSystemOrderWithFullFields) {
+    struct Case {
+        const char* pattern; // the C library's date pattern of a locale
+        const char* format;
+        char separator;
+    } cases[] = {
+        {"%m/%d/%y", "mm/dd/yyyy", '/'},     // C and en_US
+        {"%d/%m/%y", "dd/mm/yyyy", '/'},     // en_GB
+        {"%d.%m.%Y", "dd/mm/yyyy", '.'},     // de_DE
+        {"%Y-%m-%d", "yyyy/mm/dd", '-'},     // sv_SE
+        {"%F", "yyyy/mm/dd", '-'},           // spelled as one conversion
+        {"%D", "mm/dd/yyyy", '/'},           //
+        {"%e/%-m/%Ey", "dd/mm/yyyy", '/'},   // modifiers and the space-padded day
+        {"%Y年%m月%d日", "yyyy/mm/dd", '/'}, // ja_JP: no ASCII separator
+        {"%d %b %Y", "dd/mm/yyyy", '/'},     // a month name, no separator
+        {"", "mm/dd/yyyy", '/'},             // nothing to go by
+        {"%H:%M", "mm/dd/yyyy", '/'},        // no date fields at all
+    };
+    for (const Case& c : cases) {
+        const ShortDateOrder order = shortDateOrderOf(QString::fromUtf8(c.pattern));
+        EXPECT_EQ(order.shortDateFormat.toStdString(), c.format) << c.pattern;
+        EXPECT_EQ(order.dateSeparator, QChar(c.separator)) << c.pattern;
+    }
+    // The pattern's separator is what the short date shows.
+    FormatSettings fs;
+    const ShortDateOrder german = shortDateOrderOf("%d.%m.%Y");
+    fs.shortDateFormat = german.shortDateFormat;
+    fs.dateSeparator = german.dateSeparator;
+    EXPECT_EQ(FormatDateTime("ddddd", EncodeDate(2026, 3, 7), fs).toStdString(), "07.03.2026");
+}
+
+TEST(DateTime, ProgramShortDateFollowsTheEnvironment) {
+    const FormatSettings saved = formatSettings();
+    ASSERT_EQ(setenv("LC_ALL", "C.UTF-8", 1), 0);
+    useSystemShortDateOrder();
+    EXPECT_EQ(DateToStr(EncodeDate(2026, 3, 7)).toStdString(), "03/07/2026");
+    EXPECT_EQ(DateTimeToStr(EncodeDate(2026, 12, 25) + EncodeTime(9, 0, 0, 0)).toStdString(),
+              "12/25/2026 9:00:00 AM");
+    formatSettings() = saved;
 }

@@ -127,7 +127,25 @@ void TMMCustomWaveFile::Opened() {
     TMMCustomFile::Opened();
     if (fileOpened_.load(std::memory_order_acquire))
         return;
-    if (!GetInput() && !wave_->GetEmpty()) {
+    if (TMMDSPComponent* input = GetInput()) {
+        // Recording: the audio that comes in goes into the wave's file.
+        SetPWaveFormat(input->GetPWaveFormat());
+        const WAVEFORMATEX* f = GetPWaveFormat();
+        const std::string name = wave_->GetFileName();
+        if (f && !name.empty() && !wave_->IsMemoryWave()) {
+            if (!OverwriteExisting && wave_->GetPWaveIOCB() && wave_->GetPWaveIOCB()->dwDataBytes > 0 &&
+                wioFileExists(name))
+                wave_->OpenFileForAppend();
+            else
+                wave_->CreateFile(name, f);
+            std::string folder = name;
+            wioExtractPath(folder);
+            recordFolder_ = folder.empty() ? std::string(".") : folder;
+            recordFailed_.store(false, std::memory_order_release);
+            recording_.store(true, std::memory_order_release);
+            fileOpened_.store(true, std::memory_order_release);
+        }
+    } else if (!wave_->GetEmpty()) {
         wave_->OpenFile();
         savedPosition_ = wave_->GetPosition();
         fileOpened_.store(true, std::memory_order_release);
@@ -160,6 +178,8 @@ void TMMCustomWaveFile::Reseting() {
 void TMMCustomWaveFile::Closed() {
     if (fileOpened_.load(std::memory_order_acquire)) {
         Stopped();
+        if (recording_.load(std::memory_order_acquire))
+            finishRecording();
         wave_->CloseFile();
         fileOpened_.store(false, std::memory_order_release);
         if (OnClose)
@@ -178,7 +198,48 @@ void TMMCustomWaveFile::DoClose() {
         OnClose(this);
 }
 
+// ---- recording
+
+void TMMCustomWaveFile::record(const TMMWaveHdr& header) {
+    if (!recording_.load(std::memory_order_acquire) || recordFailed_.load(std::memory_order_acquire) ||
+        !fileStarted_.load(std::memory_order_acquire) || !GetEnabled() || header.dwBytesRecorded == 0 ||
+        !header.lpData)
+        return;
+    const std::int32_t bytes =
+        static_cast<std::int32_t>(std::min<std::uint32_t>(header.dwBytesRecorded, INT32_MAX));
+    if (!waveDiskHasRoom(recordFolder_.c_str(), bytes, wave_->GetIOBufferSize()) ||
+        wave_->WriteDataBytes(header.lpData, bytes) <= 0)
+        recordFailed_.store(true, std::memory_order_release); // the main thread closes
+}
+
+void TMMCustomWaveFile::finishRecording() {
+    // An empty recording still gets data, so that the file is never left without any.
+    TWAVEIOCB* block = wave_->GetPWaveIOCB();
+    if (block && block->hFile && block->dwDataBytes == 0) {
+        const std::uint8_t zeros[4] = {0, 0, 0, 0};
+        wave_->WriteDataBytes(zeros, 4);
+    }
+    recording_.store(false, std::memory_order_release);
+}
+
+bool TMMCustomWaveFile::DispatchEvents() {
+    if (!recording_.load(std::memory_order_acquire) || !recordFailed_.load(std::memory_order_acquire))
+        return false;
+    Closed();
+    return true;
+}
+
+void TMMCustomWaveFile::BufferReady(TMMWaveHdr& header) {
+    record(header);
+    TMMCustomFile::BufferReady(header);
+}
+
 void TMMCustomWaveFile::BufferLoad(TMMWaveHdr& header, bool& more) {
+    if (GetInput()) {
+        TMMCustomFile::BufferLoad(header, more); // the input fills the buffer
+        record(header);
+        return;
+    }
     header.dwBytesRecorded = 0;
     if (!header.lpData || header.dwBufferLength == 0) {
         more = false;
@@ -230,6 +291,17 @@ void TMMCustomWaveFile::BufferLoad(TMMWaveHdr& header, bool& more) {
         OnLooping(this);
     more = true;
     loop.loopMarker = -1;
+}
+
+// ---- memory waves
+
+TMMCustomMemoryWave::TMMCustomMemoryWave() {
+    Wave().CreateMemoryImage();
+}
+
+TMMCustomMemoryWave::~TMMCustomMemoryWave() {
+    Closed();
+    Wave().FreeMemoryImage();
 }
 
 } // namespace audio

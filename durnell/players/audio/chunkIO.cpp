@@ -199,6 +199,22 @@ std::int32_t TChunkIO::Write(const void* data, std::int32_t bytes) {
     const std::int64_t cap = static_cast<std::int64_t>(buffer_.size());
     std::int32_t total = 0;
     while (bytes > 0) {
+        if (bytes >= cap) {
+            // A large request goes straight to the file, in whole buffers; the buffer no longer
+            // describes that part of the file.
+            if (!Flush())
+                return total > 0 ? total : -1;
+            const std::int64_t n = bytes / cap * cap;
+            if (!writeAt(pos_, in + total, static_cast<std::size_t>(n)))
+                return total > 0 ? total : -1;
+            pos_ += n;
+            size_ = std::max(size_, pos_);
+            bufStart_ = pos_;
+            bufLen_ = 0;
+            total += static_cast<std::int32_t>(n);
+            bytes -= static_cast<std::int32_t>(n);
+            continue;
+        }
         // The buffer takes the bytes when they continue (or overwrite) its contents.
         if (!(pos_ >= bufStart_ && pos_ <= bufStart_ + bufLen_ && pos_ < bufStart_ + cap)) {
             if (!Flush())

@@ -5,7 +5,8 @@
 
 #include "common/database/dbEngine.h"
 #include "common/database/dbSession.h"
-#include "pgServer.h"
+#include "tests/support/peerSkip.h"
+#include "tests/support/pgServer.h"
 
 #include <QString>
 #include <QStringList>
@@ -65,7 +66,7 @@ inline std::string dialectLabel(const ::testing::TestParamInfo<TDbDialect>& info
 #define DB_REQUIRE(env)                                                                                      \
     do {                                                                                                     \
         if ((env).skip())                                                                                    \
-            GTEST_SKIP() << (env).skipReason().toStdString();                                                \
+            CV_SKIP_MISSING_PEER((env).skipReason().toStdString());                                          \
         if ((env).failed())                                                                                  \
             FAIL() << (env).failReason().toStdString();                                                      \
     } while (0)

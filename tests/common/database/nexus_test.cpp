@@ -12,6 +12,7 @@
 #include "dbTestSupport.h"
 #include "platform/clock.h"
 #include "platform/dialogservice.h"
+#include "tests/support/pgServerTest.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -98,14 +99,6 @@ protected:
         }
         setIni("Database", "DefRemSrvrPassword", stored);
     }
-    // The PostgreSQL server with a fresh database; false (the test skips or fails) without one.
-    bool pgReady() {
-        PgServer& pg = PgServer::instance();
-        if (pg.missing())
-            return false;
-        EXPECT_TRUE(pg.available()) << pg.reason().toStdString();
-        return pg.available() && pg.recreateDatabase();
-    }
     bool activate(const QString& remote, bool local, bool allowRemote = false) {
         return nexus->fActivateDatabase(remote, local, QString(), allowRemote, message);
     }
@@ -119,15 +112,7 @@ protected:
     QStringList all;
 };
 
-#define PG_OR_SKIP()                                                                                         \
-    do {                                                                                                     \
-        if (!pgReady()) {                                                                                    \
-            if (PgServer::instance().missing()) {                                                            \
-                GTEST_SKIP() << PgServer::instance().reason().toStdString();                                 \
-            }                                                                                                \
-            FAIL() << "no PostgreSQL server for the test";                                                   \
-        }                                                                                                    \
-    } while (0)
+#define PG_OR_SKIP() CV_REQUIRE_PG_SERVER()
 
 TEST_F(NexusTest, EmbeddedStartOnAnEmptyFolderCreatesTheTablesAndOpensEveryComponent) {
     ASSERT_TRUE(activate("ignored.example:5432", true)) << message.toStdString();

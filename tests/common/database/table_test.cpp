@@ -379,7 +379,7 @@ TEST(BothDialects, SameOperationsGiveTheSameResults) {
     script(TDbDialect::SQLite, lite);
     script(TDbDialect::PostgreSQL, pg);
     if (PgServer::instance().missing())
-        GTEST_SKIP() << PgServer::instance().reason().toStdString();
+        CV_SKIP_MISSING_PEER(PgServer::instance().reason().toStdString());
     EXPECT_EQ(lite, pg);
     EXPECT_EQ(lite.mid(3, 6),
               QStringList({"m100:0", "M200:0", "M100:9729", "m200:9729", "x1:0", "m100,M200,x1"}));

@@ -3,6 +3,7 @@
 
 #include "logFixtures.h"
 #include "platform/clock.h"
+#include "tests/support/privateTmpfs.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,9 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace formats;
@@ -247,15 +245,8 @@ TEST_F(LogFileTest, NewLogArrayHoldsOneClearedElement) {
 }
 
 TEST_F(LogFileTest, RefusesWhenTheDiskLacksRoom) {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs a private small file system (root)";
-    // A child process mounts a 64 KB file system over the folder in a mount namespace of its own.
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", QFile::encodeName(dir.path()).constData(), "tmpfs", 0, "size=64k") != 0)
-            _exit(77);
+    // A 64 KB file system over the folder.
+    CV_ON_PRIVATE_TMPFS(dir.path(), "64k", [&] {
         TRiboLogArray log(2000); // 138,000 bytes
         const bool saved = genLog.fSaveLog(path("big.log"), log, false, false);
         const bool told = dialogs.questions.size() == 1 &&
@@ -264,12 +255,6 @@ TEST_F(LogFileTest, RefusesWhenTheDiskLacksRoom) {
                           dialogs.questions[0].type == platform::MsgDlgType::mtError;
         TRiboLogArray small(10);
         const bool smallSaved = genLog.fSaveLog(path("small.log"), small, false, false);
-        _exit(!saved && told && !QFileInfo::exists(path("big.log")) && smallSaved ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77)
-        GTEST_SKIP() << "no private mount here";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return !saved && told && !QFileInfo::exists(path("big.log")) && smallSaved;
+    });
 }

@@ -7,6 +7,7 @@
 #include "durnell/players/audio/registerAudioFiles.h"
 
 #include "readerFixtures.h"
+#include "tests/support/peerSkip.h"
 
 #include <gtest/gtest.h>
 
@@ -304,7 +305,7 @@ TEST_F(AudioFileTest, SeekingWhilePlaying) {
 
 TEST_F(AudioFileTest, MpegThroughTheGeneralComponent) {
     if (!haveProgram("twolame"))
-        GTEST_SKIP() << "twolame is needed";
+        CV_SKIP_MISSING_PEER("twolame is needed");
     const Bytes mp2 = encodeMp2(dir, "m", 1152 * 20, 2, 48000, 128);
     ASSERT_FALSE(mp2.empty());
     const std::string path = dir.file("m.mp2");

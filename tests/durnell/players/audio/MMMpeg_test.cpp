@@ -3,6 +3,7 @@
 #include "durnell/players/audio/kubAudio.h"
 
 #include "readerFixtures.h"
+#include "tests/support/peerSkip.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ protected:
     }
     void SetUp() override {
         if (!fx || fx->stereoBytes.empty() || fx->stereoPcm.empty())
-            GTEST_SKIP() << "twolame and mpg123 are needed (scripts/install-deps)";
+            CV_SKIP_MISSING_PEER("twolame and mpg123 are needed (scripts/install-deps)");
     }
     std::string write(const std::string& name, const Bytes& b) const {
         const std::string path = fx->dir.file(name);

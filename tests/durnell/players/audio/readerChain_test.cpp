@@ -11,6 +11,7 @@
 #include "durnell/players/audio/nullSoundCard.h"
 
 #include "readerFixtures.h"
+#include "tests/support/peerSkip.h"
 #include "waveOutTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -112,7 +113,7 @@ TEST(ReaderChain, KubPcmCartPlaysItsAudioAndNoneOfItsHeader) {
 
 TEST(ReaderChain, MpegKubCartWithAFalseSyncPlaysTheDecodedStream) {
     if (!haveProgram("twolame") || !haveProgram("mpg123"))
-        GTEST_SKIP() << "twolame and mpg123 are needed";
+        CV_SKIP_MISSING_PEER("twolame and mpg123 are needed");
     audiotest::ScopedNullSpeed speed(20);
     TempFolder dir;
     const Bytes mp2 = encodeMp2(dir, "s", 1152 * 25, 2, 48000, 128);

@@ -16,7 +16,7 @@ namespace database::test {
 
 void ensureApp() {
     static int argc = 1;
-    static char name[] = "database_tests";
+    static char name[] = "cv_tests";
     static char* argv[] = {name, nullptr};
     static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
     (void)app;

@@ -1,6 +1,8 @@
 #pragma once
-// A real PostgreSQL server for the tests and benchmarks of the database module, started in a
-// temporary folder for the process.
+// A real PostgreSQL server for any test or benchmark that needs one, started in a temporary folder
+// for the process (the library cv_test_pgserver). A test reaches it through
+// CV_REQUIRE_PG_SERVER() of "tests/support/pgServerTest.h", which skips it where PostgreSQL is not
+// installed (or fails it under CV_TEST_NO_SKIP=1) and fails it where the server does not start.
 
 #include "common/database/dbEngine.h"
 
