@@ -14,7 +14,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -371,25 +370,17 @@ bool TfrmOpenLogDX::eventFilter(QObject* watched, QEvent* event) {
 // ---- the open-file dialog
 
 QString fileOpenDialog(const QString& title, const QString& filters, int filterIndex, QWidget* owner) {
-    const std::optional<QString> preset = platform::presetAnswersFromEnvironment().match(title);
-    if (preset) {
-        const QString answer = preset->trimmed();
-        platform::notifyDialogAnswered(title, answer);
-        return answer.compare(QLatin1String("Cancel"), Qt::CaseInsensitive) == 0 ? QString() : answer;
-    }
-    const QStringList parts = filters.split('|');
-    QStringList nameFilters;
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        nameFilters << parts[i] + " (" + caseBlindPattern(parts[i + 1]).replace(';', ' ') + ")";
-    QFileDialog dialog(owner, title);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters(nameFilters);
-    if (filterIndex >= 1 && filterIndex <= nameFilters.size())
-        dialog.selectNameFilter(nameFilters[filterIndex - 1]);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().front();
+    // The patterns match names of either case, as on the station's Windows folders.
+    QStringList parts = filters.split('|');
+    for (int i = 1; i < parts.size(); i += 2)
+        parts[i] = caseBlindPattern(parts[i]);
+    platform::FileRequest request;
+    request.kind = platform::FileRequestKind::Open;
+    request.title = title;
+    request.filter = parts.join('|');
+    request.filterIndex = filterIndex;
+    request.owner = owner;
+    return platform::dialogs().chooseFile(request) ? request.fileName : QString();
 }
 
 } // namespace logedit

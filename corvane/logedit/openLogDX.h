@@ -136,10 +136,9 @@ private:
     QLabel* scanInfo_;
 };
 
-// An open-file dialog: the title, the filters ("Name|pattern|Name|pattern ..."), the filter
-// shown first (1-based). A preset answer (CORVANE_ANSWERS, matched against the title) answers
-// it without a window; "Cancel" or an empty answer cancels. Patterns match without regard to
-// case. Empty on Cancel.
+// An open-file request of the dialog service: the title, the filters ("Name|pattern|Name|
+// pattern ..."), the filter shown first (1-based); the patterns match without regard to case.
+// Empty on Cancel.
 QString fileOpenDialog(const QString& title, const QString& filters, int filterIndex,
                        QWidget* owner = nullptr);
 
