@@ -8,7 +8,7 @@
 #include "corvane/logedit/logSession.h"
 #include "corvane/logedit/mainLogs.h"
 
-#include "bench/ratioReporter.h"
+#include "bench/logedit/offscreenBench.h"
 #include "tests/common/formats/logFixtures.h"
 
 #include <QApplication>
@@ -152,23 +152,13 @@ BENCHMARK(BM_GridPaint);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("CORVANE_HOME", QFile::encodeName(folder().path()));
-    int qargc = 1;
-    char name[] = "logedit_bench";
-    char* qargv[] = {name, nullptr};
-    QApplication app(qargc, qargv);
-    benchmark::Initialize(&argc, argv);
-    benchratio::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nRatios (real time):\n");
-    reporter.printRatio("load into the window / play-log component alone", "BM_WindowLoad", "BM_GenLogLoad",
-                        66);
-    reporter.printRatio("load into the window and paint the grid / play-log component alone",
-                        "BM_WindowLoadAndPaint", "BM_GenLogLoad", 66);
-    reporter.printRatio("paint of the loaded grid / play-log component alone", "BM_GridPaint",
-                        "BM_GenLogLoad", 66);
-    benchmark::Shutdown();
-    return 0;
+    return benchlog::runOffscreenBenchmarks(
+        argc, argv, folder().path(), [](const benchratio::RatioReporter& r) {
+            r.printRatio("load into the window / play-log component alone", "BM_WindowLoad", "BM_GenLogLoad",
+                         66);
+            r.printRatio("load into the window and paint the grid / play-log component alone",
+                         "BM_WindowLoadAndPaint", "BM_GenLogLoad", 66);
+            r.printRatio("paint of the loaded grid / play-log component alone", "BM_GridPaint",
+                         "BM_GenLogLoad", 66);
+        });
 }

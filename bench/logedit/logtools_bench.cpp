@@ -9,7 +9,7 @@
 #include "corvane/logedit/mainLogs.h"
 #include "corvane/logedit/openLogDX.h"
 
-#include "bench/ratioReporter.h"
+#include "bench/logedit/offscreenBench.h"
 #include "tests/common/formats/logFixtures.h"
 
 #include <QApplication>
@@ -179,22 +179,12 @@ BENCHMARK(BM_PdfWriterLines)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("CORVANE_HOME", QFile::encodeName(folder().path()));
-    int qargc = 1;
-    char name[] = "logtools_bench";
-    char* qargv[] = {name, nullptr};
-    QApplication app(qargc, qargv);
-    benchmark::Initialize(&argc, argv);
-    benchratio::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nRatios (real time):\n");
-    reporter.printRatio("picker scan of 5,000 logs / QDir listing", "BM_PickerScan", "BM_QDirListing", 66);
-    reporter.printRatio("inventory view refill of 20,000 carts / inventory load", "BM_LoadInvRV",
-                        "BM_InventoryLoad", 66);
-    reporter.printRatio("3,000-line log printed to PDF / its lines by QPdfWriter", "BM_PrintLog",
-                        "BM_PdfWriterLines", 66);
-    benchmark::Shutdown();
-    return 0;
+    return benchlog::runOffscreenBenchmarks(
+        argc, argv, folder().path(), [](const benchratio::RatioReporter& r) {
+            r.printRatio("picker scan of 5,000 logs / QDir listing", "BM_PickerScan", "BM_QDirListing", 66);
+            r.printRatio("inventory view refill of 20,000 carts / inventory load", "BM_LoadInvRV",
+                         "BM_InventoryLoad", 66);
+            r.printRatio("3,000-line log printed to PDF / its lines by QPdfWriter", "BM_PrintLog",
+                         "BM_PdfWriterLines", 66);
+        });
 }

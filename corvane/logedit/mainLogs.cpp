@@ -181,6 +181,17 @@ bool TMainLogs::fLoadInv(const QString& fileName, bool explicitFile) {
     return true;
 }
 
+bool TMainLogs::fLoadInvForTotals(const QString& fileName, bool explicitFile) {
+    if (!fLoadInv(fileName, explicitFile)) {
+        session_.setUseInventoryLengths(false);
+        freeInventory();
+        return false;
+    }
+    session_.setUseInventoryLengths(true);
+    repaintGrid(TLogDay::Today);
+    return true;
+}
+
 void TMainLogs::freeInventory() {
     arrays_.freeInventory();
     if (hooks_.clearInventoryView)

@@ -71,17 +71,9 @@ void TLogOpenCommands::pManualLogOpen() {
                    platform::mbYesNo) == platform::mrYes) {
         const QString inv =
             logs_.hooks().chooseInventoryFile ? logs_.hooks().chooseInventoryFile() : QString();
-        if (!inv.isEmpty()) {
-            if (logs_.fLoadInv(inv, true)) {
-                eventlog::pLogEvent(QStringLiteral("pManualLogOpen"),
-                                    "Inventory file opened manually. [ " + inv + " ]", eventlog::llNormal);
-                s.setUseInventoryLengths(true);
-                logs_.repaintGrid(TLogDay::Today);
-            } else {
-                s.setUseInventoryLengths(false);
-                logs_.freeInventory();
-            }
-        }
+        if (!inv.isEmpty() && logs_.fLoadInvForTotals(inv, true))
+            eventlog::pLogEvent(QStringLiteral("pManualLogOpen"),
+                                "Inventory file opened manually. [ " + inv + " ]", eventlog::llNormal);
     } else {
         logs_.freeInventory();
         s.setUseInventoryLengths(false);

@@ -51,6 +51,19 @@ bool insideFolder(const QString& canonicalFile, const QString& canonicalDir) {
            canonicalFile.startsWith(platform::withTrailingSlash(canonicalDir));
 }
 
+// The kind and text of a posted block of the record type; the block is freed first, as every
+// handler frees it whatever it then does. False for a record of another type.
+template <class Block>
+bool takeBlock(std::unique_ptr<platform::MessageRecord>& record, int& kind, QString& text) {
+    const auto* block = dynamic_cast<const Block*>(record.get());
+    if (!block)
+        return false;
+    kind = block->Kind;
+    text = block->Text;
+    record.reset();
+    return true;
+}
+
 } // namespace
 
 TScanSettings TScanSettings::read() {
@@ -134,12 +147,10 @@ void TScanControl::reloadInventory() {
 }
 
 void TScanControl::OnWM_KubTHREADMSG(std::unique_ptr<platform::MessageRecord> record) {
-    const auto* block = dynamic_cast<const scan::TThreadTextMsg*>(record.get());
-    if (!block)
+    int kind = 0;
+    QString text;
+    if (!takeBlock<scan::TThreadTextMsg>(record, kind, text))
         return;
-    const int kind = block->Kind;
-    const QString text = block->Text;
-    record.reset();
     switch (kind) {
     case scan::kmInfo:
     case scan::kmScanResultsSaved:
@@ -251,12 +262,10 @@ void TScanControl::pShutDownWatchThread() {
 }
 
 void TScanControl::OnWM_DIRWATCHTHREADMSG(std::unique_ptr<platform::MessageRecord> record) {
-    const auto* block = dynamic_cast<const scan::TThreadTextMsg*>(record.get());
-    if (!block)
+    int kind = 0;
+    QString text;
+    if (!takeBlock<scan::TThreadTextMsg>(record, kind, text))
         return;
-    const int kind = block->Kind;
-    const QString text = block->Text;
-    record.reset();
     if (kind >= 0 && kind <= 2) {
         logLine(text + " [OnWM_DIRWATCHTHREADMSG]");
         scan::TcvTaskQueue* queue = hooks_.taskQueue ? hooks_.taskQueue() : nullptr;
@@ -287,12 +296,10 @@ void TScanControl::pCopyInventoryFile() {
 }
 
 void TScanControl::OnWM_CV_FCDATA(std::unique_ptr<platform::MessageRecord> record) {
-    const auto* block = dynamic_cast<const scan::TWM_fcThreadMsg*>(record.get());
-    if (!block)
+    int kind = 0;
+    QString text;
+    if (!takeBlock<scan::TWM_fcThreadMsg>(record, kind, text))
         return;
-    const int kind = block->Kind;
-    const QString text = block->Text;
-    record.reset();
     // The thread posts its result last; it is done once the message is here.
     if (copyThread_) {
         copyThread_->WaitFor();
