@@ -213,6 +213,11 @@ void TInventoryTable::typeSearch(const QString& text) {
 }
 
 void TInventoryTable::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_A && event->modifiers() == Qt::ControlModifier) {
+        if (ctrlA)
+            ctrlA();
+        return;
+    }
     const QString text = event->text();
     if (!text.isEmpty() && text[0].isPrint() &&
         !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
@@ -303,11 +308,10 @@ TInventoryView::TInventoryView(TMainLogs& logs, QWidget* parent)
             forceInvUpdate();
     });
     connect(action("Load Inventory"), &QAction::triggered, this, [this] { logs_.LoadInventory1Click(); });
-    auto* addToClipboard = new QAction(this);
-    addToClipboard->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    addToClipboard->setShortcutContext(Qt::WidgetShortcut);
-    table_->addAction(addToClipboard);
-    connect(addToClipboard, &QAction::triggered, action("Add Cart to Clipboard"), &QAction::trigger);
+    table_->ctrlA = [this] {
+        if (pAddInvCartToClipboard && !currentCart().isEmpty())
+            pAddInvCartToClipboard(currentCart());
+    };
     connect(table_, &QAbstractItemView::doubleClicked, this, [this] {
         if (playOnDoubleClick && pPlayInvCart && !currentCart().isEmpty())
             pPlayInvCart(currentCart(), 0);

@@ -96,6 +96,8 @@ public:
     explicit TInventoryTable(QWidget* parent = nullptr);
     // Starts dragging the current item's cart (the drag item of the log editing); empty: no drag.
     std::function<void(const QString& cart)> startDrag;
+    // Ctrl+A: the current cart to the audio clipboard.
+    std::function<void()> ctrlA;
     // Moves to the first cart starting with the typed text (keys within 1500 ms add to it).
     void typeSearch(const QString& text);
 

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
 
 using namespace logedit;
 using namespace logfix;
@@ -166,6 +167,49 @@ TEST_F(ColumnMaps, TheHourListFontStepsFromEightToSixteen) {
     EXPECT_EQ(maps().hourFontSize(), 15);
     maps().pumnuHourTotalsResetClick();
     EXPECT_EQ(maps().hourFontSize(), 8);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ColumnMaps, TheLogDisplayMenuNamesTheVisibleLogAndSetsTheDisplay) {
+    makeWindow("[General]\r\nEventLogDetail=3\r\n");
+    QMenu* display = nullptr;
+    for (QMenu* m : form->findChildren<QMenu*>())
+        if (m->title() == "Log Display")
+            display = m;
+    ASSERT_TRUE(display);
+    auto texts = [display] {
+        QStringList t;
+        for (QAction* a : display->actions())
+            t << a->text();
+        return t;
+    };
+    form->mnuLogDisplayClick();
+    EXPECT_TRUE(texts().contains("Show/Hide Columns (Today's Log)"));
+    EXPECT_TRUE(texts().contains("Show All Log Columns (Today's Log)"));
+    form->LogPages()->showTab(TLogDay::Tomorrow);
+    form->mnuLogDisplayClick();
+    EXPECT_TRUE(texts().contains("Show/Hide Columns (Tomorrow's Log)"));
+    EXPECT_TRUE(texts().contains("Show All Log Columns (Tomorrow's Log)"));
+    // The spot-time items set the session's mode; the cart-status item toggles its flag.
+    form->mnuSTEstAirTImesClick();
+    EXPECT_EQ(form->Session().LogTimesDisplayType, 2);
+    form->mnuSTLogTimesClick();
+    EXPECT_EQ(form->Session().LogTimesDisplayType, 1);
+    form->mnuSTNoneClick();
+    EXPECT_EQ(form->Session().LogTimesDisplayType, 0);
+    const bool shown = form->Session().ShowCartStatus;
+    form->mnuShowCartStatusClick();
+    EXPECT_EQ(form->Session().ShowCartStatus, !shown);
+    const QString log = eventLog();
+    for (const char* line :
+         {"User sets spot times to be hidden.", "User sets spot times to be shown as log times.",
+          "User sets spot times to be shown as estimated air times."})
+        EXPECT_TRUE(log.contains(QLatin1String(line))) << line;
+    EXPECT_TRUE(log.contains(shown ? "User sets problem cart information to be hidden."
+                                   : "User sets problem cart information to be shown."));
 }
 
 } // namespace

@@ -118,6 +118,25 @@ TEST_F(InventoryView, ThePopUpEnablesWhatTheViewAndHooksAllow) {
     ASSERT_TRUE(view().action("Play Cart (Channel 2)")->isEnabled());
     view().action("Play Cart (Channel 2)")->trigger();
     EXPECT_EQ(played, (std::vector<std::pair<QString, int>>{{"1002", 1}}));
+    // A double click plays on channel 1 only when [MainUI] InvDblClick asks for it; Ctrl+A adds
+    // the cart to the clipboard; a press starts the drag of the current cart.
+    QStringList clipboard, dragged;
+    view().pAddInvCartToClipboard = [&](const QString& cart) { clipboard << cart; };
+    view().table()->startDrag = [&](const QString& cart) { dragged << cart; };
+    view().table()->OvcDataRptViewInvMouseDown(Qt::LeftButton, true);
+    EXPECT_TRUE(dragged.isEmpty());
+    view().table()->OvcDataRptViewInvMouseDown(Qt::LeftButton, false);
+    EXPECT_EQ(dragged, QStringList{"1002"});
+    emit view().table()->doubleClicked(view().table()->currentIndex());
+    EXPECT_EQ(played.size(), 1u);
+    view().playOnDoubleClick = true;
+    emit view().table()->doubleClicked(view().table()->currentIndex());
+    ASSERT_EQ(played.size(), 2u);
+    EXPECT_EQ(played[1], (std::pair<QString, int>{"1002", 0}));
+    form->show();
+    view().table()->setFocus();
+    QTest::keyClick(view().table(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(clipboard, QStringList{"1002"});
 }
 
 TEST_F(InventoryView, TheReportCarriesItsHeaderAndFooter) {
