@@ -83,6 +83,12 @@ void TfrmCVMainForm::createLogTools() {
     spotClipboard_->hooks().gridHasFocus = [this](logedit::TLogDay day) {
         return logPages_ && logPages_->grid(day)->hasFocus();
     };
+    // The paste into today's log is audited as an insert through the window's audit hook.
+    spotClipboard_->hooks().pAuditLogChange = [this](int index, int kind) {
+        const formats::TRiboLogArray* log = logs_->arrays().today();
+        if (log && index >= 0 && index < int(log->size()))
+            pAuditLogChange(kind, QString(), (*log)[size_t(index)]);
+    };
     QMenu* edit = nullptr;
     for (QAction* a : menuBar()->actions())
         if (a->menu() && a->text() == QLatin1String("&Edit"))
