@@ -163,6 +163,42 @@ TEST_F(OpenLog, AGuidOfNoStationSelectsTheFirstAndNoStationsRefuseOK) {
     EXPECT_EQ(empty.exec(), QDialog::Rejected);
 }
 
+TEST_F(OpenLog, ADoubleClickActsAsOKOnlyWhenAllowedAndTheImageShowsTheScan) {
+    writeLogs();
+    makeWindow();
+    for (bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed);
+        bool stillOpen = false;
+        QStringList info;
+        onPicker([&](TfrmOpenLogDX* p) {
+            // A double click on a day selects it and activates it.
+            p->calendar()->setSelectedDate(QDate(2024, 3, 4));
+            emit p->calendar()->activated(QDate(2024, 3, 4));
+            stillOpen = p->isVisible() && p->result() == 0;
+            if (!stillOpen)
+                return;
+            // The search-information image lists what the scan found.
+            onModal<TfrmListBoxDlgDX>([&](TfrmListBoxDlgDX* list) {
+                for (int i = 0; i < list->list()->count(); ++i)
+                    info << list->list()->item(i)->text();
+                list->accept();
+            });
+            QTest::mouseDClick(p->scanInfoImage(), Qt::LeftButton);
+            p->reject();
+        });
+        TLogPickerSetup setup;
+        setup.allowDoubleClick = allowed;
+        setup.showScanInfo = true;
+        TLogPick pick;
+        EXPECT_EQ(form->fPickStationAndDate(setup, pick), allowed);
+        EXPECT_EQ(stillOpen, !allowed);
+        if (allowed)
+            EXPECT_EQ(pick.date, kDay - 1);
+        else
+            EXPECT_EQ(info.value(1), "Source Folder: " + home.logFolder());
+    }
+}
+
 TEST_F(OpenLog, TheInformationListCentresItsButton) {
     TfrmListBoxDlgDX list;
     list.show();
