@@ -2,6 +2,7 @@
 
 #include "common/eventlog/pvAppEventLog.h"
 #include "corvane/logedit/logGridModel.h"
+#include "corvane/logedit/logItemRecords.h"
 #include "corvane/logedit/logSession.h"
 #include "corvane/logedit/mainLogs.h"
 #include "platform/dialogservice.h"
@@ -11,8 +12,6 @@
 namespace logedit {
 
 namespace {
-
-constexpr int kLastSecond = 86399;
 
 QString cartOf(const formats::TRiboLogRec& rec) {
     return rec.bodyField(4, 7);
@@ -58,46 +57,19 @@ void TSpotClipboard::pCopySpotRecord(int index, TLogDay day) {
                         eventlog::llNormal);
 }
 
-bool TSpotClipboard::insertAllowed(TLogDay day, int index) const {
-    if (hooks_.fInsertAllowed)
-        return hooks_.fInsertAllowed(day, index);
-    const formats::TRiboLogArray& log = *logs_.arrays().log(day);
-    if (log.size() < 2)
-        return true;
-    for (size_t i = size_t(std::max(index, 1)); i < log.size(); ++i)
-        if (log[i].LineType != 'C' && log[i].LineType != 'c')
-            return formats::TpvRiboGenLog::fGetItemTime(log[i]) != 0;
-    return true;
-}
-
-int TSpotClipboard::prevItemTime(TLogDay day, int index) const {
-    if (hooks_.fPrevItemTime)
-        return hooks_.fPrevItemTime(day, index);
-    const formats::TRiboLogArray& log = *logs_.arrays().log(day);
-    if (index - 1 < 1 || index - 1 >= int(log.size()))
-        return 0;
-    const formats::TRiboLogRec& prev = log[size_t(index - 1)];
-    const int hhmm = formats::hhmmToSecs(prev.LogTime);
-    if (hhmm < 0)
-        return 0;
-    if (prev.LineType == 'C' || prev.LineType == 'c')
-        return hhmm + std::max(0, formats::strToIntDef(prev.bodyBytes(2, 3), 0));
-    return hhmm;
-}
-
 bool TSpotClipboard::fPasteSpotRecord(int index, TLogDay day) {
     if (!valid_ || (hooks_.gridHasFocus && !hooks_.gridHasFocus(day)))
         return false;
     formats::TRiboLogArray* log = logs_.arrays().log(day);
     if (!log)
         return false;
-    if (!insertAllowed(day, index)) {
+    if (!fInsertAllowed(index, *log)) {
         platform::MessageDlg(QStringLiteral("You cannot insert an item before Midnight. [00:00]"),
                              platform::MsgDlgType::mtWarning, platform::mbOK);
         return false;
     }
     // The second after the item before it, never past the day's last second.
-    const int time = std::min(prevItemTime(day, index) + 1, kLastSecond);
+    const int time = std::min(fPrevItemTime(index, *log) + 1, kLastSecond);
     const QByteArray text = QByteArray::number(time / 3600).rightJustified(2, '0') +
                             QByteArray::number(time / 60 % 60).rightJustified(2, '0') + ':' +
                             QByteArray::number(time % 60).rightJustified(2, '0');

@@ -13,17 +13,11 @@ namespace logedit {
 
 class TMainLogs;
 
-// What the paste needs of item editing; an empty hook uses the plain rule written beside it.
+// What the paste needs of the grids and of item editing.
 struct TSpotClipboardHooks {
     // The grid of the day has the focus (empty: it has).
     std::function<bool(TLogDay day)> gridHasFocus;
-    // Item editing's insertion check (empty: refused when the log has items and the first
-    // non-cart item from the row on is timed 00:00).
-    std::function<bool(TLogDay day, int index)> fInsertAllowed;
-    // The time in seconds of the item before the index (empty: a cart counts its seconds, any
-    // other item hh:mm:00; 0 without one).
-    std::function<int(TLogDay day, int index)> fPrevItemTime;
-    // Repairs the cart times after the new item from its time on.
+    // Item editing's repair of the cart times after the new item from its time on.
     std::function<void(TLogDay day, int index, int seconds)> pUpdateCRecTimes;
     // Audits a change of today's log (kind 30: the item at the index was inserted).
     std::function<void(int index, int kind)> pAuditLogChange;
@@ -47,9 +41,6 @@ public:
     bool fPasteSpotRecord(int index, TLogDay day);
 
 private:
-    bool insertAllowed(TLogDay day, int index) const;
-    int prevItemTime(TLogDay day, int index) const;
-
     TMainLogs& logs_;
     TSpotClipboardHooks hooks_;
     bool valid_ = false;

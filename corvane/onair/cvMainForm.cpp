@@ -14,6 +14,7 @@
 #include "common/ui/messageForm.h"
 #include "common/ui/pvUtils.h"
 #include "corvane/logedit/columnMaps.h"
+#include "corvane/logedit/logEditor.h"
 #include "corvane/logedit/logOpenCommands.h"
 #include "corvane/logedit/logSearch.h"
 #include "corvane/logedit/mainLogs.h"

@@ -53,6 +53,7 @@ struct TRiboLogRec;
 class TpvAuditRptThread;
 } // namespace formats
 namespace logedit {
+class TLogEditor;
 class TMainLogs;
 class TLogPages;
 class TLogOpenCommands;
@@ -268,6 +269,14 @@ public:
     void updateEventThreadDirectiveTime() override;
     void initFormFields() override;
     formats::TpvAuditRptThread* auditThread() const override;
+    void setNextToPlayAfter(int index) override;
+    void updateNextPointer(int from, int to, int current) override;
+    database::TDMNexus* databaseModule() const override;
+    // The editing of the logs: the item commands, the grids' keys and drops, saving, the Edit
+    // menu and the grids' pop-up; null once the window is destroyed.
+    logedit::TLogEditor* LogEditor() const { return logEditor_.get(); }
+    QAction* SaveLogAction() const { return mnuSaveLog_; }
+    QAction* SaveLogAsAction() const { return mnuSaveAs_; }
 
     // Waits the given ticks (or milliseconds) while handling messages.
     static void pWaitTicks(int ticks);
@@ -336,6 +345,9 @@ private:
     std::unique_ptr<TCvLogSession> logSession_;
     std::unique_ptr<logedit::TMainLogs> logs_;
     std::unique_ptr<logedit::TLogOpenCommands> logCommands_;
+    std::unique_ptr<logedit::TLogEditor> logEditor_;
+    QAction* mnuSaveLog_ = nullptr;
+    QAction* mnuSaveAs_ = nullptr;
     logedit::TLogPages* logPages_ = nullptr;
     QVBoxLayout* centralLayout_ = nullptr;
     TStatusPanels* statusPanels_ = nullptr;
@@ -517,6 +529,9 @@ protected:
 
 private:
     void createLogTools();
+    // The progress of the play-log component's loads and saves, and the log tools' units.
+    void pHandLogProgressCallbacks();
+    void connectInventoryDrag(logedit::TInventoryView* view);
     void pSetSpotTimes(int mode, const char* line);
     void createColumnTools();
     std::unique_ptr<logedit::TScanControl> scanControl_;

@@ -17,8 +17,6 @@ bool TfrmCVMainForm::fEventThreadExists() const {
 
 // ---- The logs and the inventory in the main window (the log pages, the grids, the status light,
 // saving and freeing the logs are in cvMainFormLogs.cpp).
-// The audit record of a change of today's log (a splice is kind 33 with its splice time).
-void TfrmCVMainForm::pAuditLogChange(int, const QString&, const formats::TRiboLogRec&) {}
 
 // ---- Automation: external control and switcher COM threads (the switcher's device looked up in
 // ExtDevices, its relay map, the switcher status window), the start-up

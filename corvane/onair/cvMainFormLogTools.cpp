@@ -8,7 +8,9 @@
 #include "common/scan/cvTaskQueue.h"
 #include "common/settings/stations.h"
 #include "corvane/logedit/columnMaps.h"
+#include "corvane/logedit/dragItem.h"
 #include "corvane/logedit/inventoryView.h"
+#include "corvane/logedit/logEditor.h"
 #include "corvane/logedit/logGridView.h"
 #include "corvane/logedit/logOpenCommands.h"
 #include "corvane/logedit/logPages.h"
@@ -24,11 +26,13 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QDrag>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
@@ -89,12 +93,9 @@ void TfrmCVMainForm::createLogTools() {
         if (log && index >= 0 && index < int(log->size()))
             pAuditLogChange(kind, QString(), (*log)[size_t(index)]);
     };
-    QMenu* edit = nullptr;
-    for (QAction* a : menuBar()->actions())
-        if (a->menu() && a->text() == QLatin1String("&Edit"))
-            edit = a->menu();
-    if (!edit)
-        edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    // Their items go on the editor's Edit menu, the spot items and "Print Log" also on the grids'
+    // pop-up.
+    QMenu* edit = logEditor_->editMenu();
     edit->addSeparator();
     QAction* find = edit->addAction(QStringLiteral("Find"));
     QAction* findAgain = edit->addAction(QStringLiteral("Find Again"));
@@ -113,6 +114,31 @@ void TfrmCVMainForm::createLogTools() {
         spotClipboard_->fPasteSpotRecord(logSearch_->activeRow(day), day);
     });
     connect(clear, &QAction::triggered, this, [this] { spotClipboard_->pInitializeClpRec(); });
+    QMenu* popup = logEditor_->gridPopup();
+    popup->addSeparator();
+    popup->addAction(actCopySpotRecord);
+    popup->addAction(actPasteSpotRecord);
+    popup->addAction(clear);
+    popup->addSeparator();
+    QAction* printFromPopup = popup->addAction(QStringLiteral("Print Log"));
+    connect(printFromPopup, &QAction::triggered, this, &TfrmCVMainForm::pumnuPrintLogClick);
+    connect(popup, &QMenu::aboutToShow, this, [this] {
+        const logedit::TLogDay day = logSearch_->visibleDay();
+        actPasteSpotRecord->setEnabled(spotClipboard_->valid());
+        actCopySpotRecord->setEnabled(logs_->arrays().log(day) != nullptr);
+        (void)day;
+    });
+    spotClipboard_->hooks().pUpdateCRecTimes = [this](logedit::TLogDay day, int index, int seconds) {
+        logEditor_->pUpdateCRecTimes(index, seconds, day);
+    };
+    // The grid keys F2, F4 and F8 of the editor.
+    lh.jumpToTime = [this](logedit::TLogDay day) { logSearch_->pJumpToTimeDialog(day); };
+    lh.gotoNextDirective = [this](logedit::TLogDay day, bool backward) {
+        logSearch_->pGotoNextDirective(backward ? 1 : 0, day);
+    };
+    lh.gotoNextOpenAvail = [this](logedit::TLogDay day, bool backward) {
+        logSearch_->pGotoNextOpenAvail(backward ? 1 : 0, day);
+    };
     connect(edit, &QMenu::aboutToShow, this, [this] {
         const logedit::TLogDay day = logSearch_->visibleDay();
         actPasteSpotRecord->setEnabled(spotClipboard_->valid() && logPages_->grid(day)->hasFocus());
@@ -128,6 +154,17 @@ void TfrmCVMainForm::createLogTools() {
     };
     inventoryView_->forceInvUpdate = [this] { pForceInvUpdate(); };
     lh.loadInventoryView = [this] { inventoryView_->pLoadInvRV(); };
+    // The cart dialogs' inventory panel shows a view of its own over the same inventory.
+    lh.inventoryPanel = [this](QWidget* panel) {
+        auto* view = new logedit::TInventoryView(*logs_, panel);
+        if (!panel->layout())
+            new QVBoxLayout(panel);
+        panel->layout()->addWidget(view);
+        view->pLoadMaskCombo();
+        view->pLoadInvRV();
+        connectInventoryDrag(view);
+    };
+    connectInventoryDrag(inventoryView_);
     lh.clearInventoryView = [this] { inventoryView_->pClearInventoryView(); };
 
     // Printing: File "Print Log" and the toolbar button.
@@ -144,7 +181,7 @@ void TfrmCVMainForm::createLogTools() {
             [update] { update->setVisible(logedit::readLogSettings().GenLocalInv); });
 }
 
-void TfrmCVMainForm::pHandPlayLogCallbacks() {
+void TfrmCVMainForm::pHandLogProgressCallbacks() {
     createLogTools();
     if (!logs_)
         return;
@@ -384,6 +421,20 @@ void TfrmCVMainForm::pSetLogFonts() {
 void TfrmCVMainForm::abcTBBtnTimeJumpClick() {
     if (logSearch_)
         logSearch_->abcTBBtnTimeJumpClick();
+}
+
+void TfrmCVMainForm::connectInventoryDrag(logedit::TInventoryView* view) {
+    // A press on a cart drags its record as the log grids and the cart dialogs take it.
+    view->table()->startDrag = [view](const QString&) {
+        const QModelIndex current = view->table()->currentIndex();
+        const formats::TRiboInvRec* rec =
+            current.isValid() ? view->model().record(view->filter().mapToSource(current).row()) : nullptr;
+        if (!rec)
+            return;
+        auto* drag = new QDrag(view->table());
+        drag->setMimeData(logedit::fInventoryCartMimeData(*rec).release());
+        drag->exec(Qt::CopyAction);
+    };
 }
 
 bool TfrmCVMainForm::fInventoryViewHasItems() const {
