@@ -7,6 +7,7 @@
 #include "logToolsTest.h"
 
 #include <QLineEdit>
+#include <QTest>
 #include <QTimeEdit>
 
 using namespace logedit;
@@ -106,6 +107,34 @@ TEST_F(FindAndClipboard, JumpsMoveTheActiveOrTopRow) {
     form->LogSession()->setLogLoaded(TLogDay::Today, true);
     nav().abcTBBtnTimeJumpClick();
     EXPECT_EQ(nav().topRow(TLogDay::Today), bottom);
+}
+
+TEST_F(FindAndClipboard, TheGridKeysJump) {
+    form->LogSession()->setLogLoaded(TLogDay::Today, true);
+    form->show();
+    TLogGridView* g = form->LogPages()->grid(TLogDay::Today);
+    g->setFocus();
+    g->setCurrentIndex(g->logModel()->indexOfRecord(1, 0));
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int to;
+    } keys[] = {{Qt::Key_F4, Qt::NoModifier, 5},
+                {Qt::Key_F4, Qt::NoModifier, 8},
+                {Qt::Key_F8, Qt::NoModifier, 12},
+                {Qt::Key_F4, Qt::ShiftModifier, 10},
+                {Qt::Key_F8, Qt::ShiftModifier, 10}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.to);
+        QTest::keyClick(g, k.key, k.mods);
+        EXPECT_EQ(nav().activeRow(TLogDay::Today), k.to);
+    }
+    onModal<TfrmJmpToTime>([](TfrmJmpToTime* d) {
+        d->timeEdit()->setTime(QTime(6, 3, 0));
+        d->accept();
+    });
+    QTest::keyClick(g, Qt::Key_F2);
+    EXPECT_EQ(nav().activeRow(TLogDay::Today), 5);
 }
 
 TEST_F(FindAndClipboard, TheClipboardStartsClearedAndPastesNewItems) {

@@ -139,6 +139,19 @@ TEST_F(InventoryView, ThePopUpEnablesWhatTheViewAndHooksAllow) {
     EXPECT_EQ(clipboard, QStringList{"1002"});
 }
 
+TEST_F(InventoryView, TheCartDialogsPanelShowsTheInventory) {
+    makeInventory();
+    makeWindow();
+    load();
+    QWidget panel;
+    ASSERT_TRUE(logs().hooks().inventoryPanel);
+    logs().hooks().inventoryPanel(&panel);
+    auto* inner = panel.findChild<TInventoryView*>();
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner->filter().rowCount(), 5);
+    EXPECT_TRUE(inner->table()->startDrag);
+}
+
 TEST_F(InventoryView, TheReportCarriesItsHeaderAndFooter) {
     makeInventory();
     makeWindow();
