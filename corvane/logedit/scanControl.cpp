@@ -348,8 +348,10 @@ void TScanControl::pEditKubHeader(const QString& file, bool allowEdit) {
     TKubHeaderEdit result = TKubHeaderEdit::Unreadable;
     {
         TBusyCursor busy;
+        const QString caption =
+            allowEdit ? QStringLiteral("View/Edit Cart Properties") : QStringLiteral("View Cart Properties");
         if (hooks_.editKubHeader)
-            result = hooks_.editKubHeader(file, allowEdit);
+            result = hooks_.editKubHeader(file, caption, allowEdit);
     }
     if (result == TKubHeaderEdit::Unreadable) {
         platform::MessageDlg("Unable to retrieve Kub properties:\r\n" + file, platform::MsgDlgType::mtWarning,

@@ -41,9 +41,10 @@ struct TScanControlHooks {
     std::function<formats::TNodeSet()> localInvNodes;
     // The program's "Extended Event Logging" flag.
     std::function<bool()> extendedLogging;
-    // Shows the audio-file header dialog on the file, editing allowed or not. Empty: the dialog
-    // does not exist yet and the file counts as unreadable.
-    std::function<TKubHeaderEdit(const QString& file, bool allowEdit)> editKubHeader;
+    // Shows the audio-file header dialog on the file with its caption, its "&Commit Changes"
+    // button enabled when editing is allowed, in single-cart mode writing directly. Empty: the
+    // dialog does not exist yet and the file counts as unreadable.
+    std::function<TKubHeaderEdit(const QString& file, const QString& caption, bool allowEdit)> editKubHeader;
     // The kind of file system the audio folder lies on; empty: asked of the system.
     std::function<scan::TDriveKind(const QString& folder)> driveKind;
 };

@@ -41,7 +41,15 @@ void TSpotClipboard::pCopySpotRecord(int index, TLogDay day) {
     if (hooks_.gridHasFocus && !hooks_.gridHasFocus(day))
         return;
     const formats::TRiboLogArray* log = logs_.arrays().log(day);
-    if (!log || index < 1 || index >= int(log->size()) || (*log)[size_t(index)].LineType != 'C')
+    if (!log || index < 1 || index >= int(log->size())) {
+        // No record to copy: the clipboard holds no spot.
+        valid_ = false;
+        eventlog::pLogEvent(QStringLiteral("pCopySpotRecord"),
+                            "Copy spot to clipboard failed. [ Idx: " + QString::number(index) + " ]",
+                            eventlog::llNormal);
+        return;
+    }
+    if ((*log)[size_t(index)].LineType != 'C')
         return;
     const formats::TRiboLogRec& src = (*log)[size_t(index)];
     rec_.LineType = src.LineType;

@@ -175,6 +175,10 @@ TEST_F(FindAndClipboard, TheClipboardStartsClearedAndPastesNewItems) {
     ASSERT_TRUE(clip.fPasteSpotRecord(1, TLogDay::Tomorrow));
     EXPECT_EQ(audited.size(), 2u);
     EXPECT_TRUE(form->LogSession()->logModified(TLogDay::Tomorrow));
+    // A copy of no record leaves no spot.
+    clip.pCopySpotRecord(99, TLogDay::Today);
+    EXPECT_FALSE(clip.valid());
+    clip.pCopySpotRecord(6, TLogDay::Today);
     // Clear empties it.
     clip.pInitializeClpRec();
     EXPECT_EQ(clip.bytes(), cleared);

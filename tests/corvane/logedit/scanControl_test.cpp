@@ -140,7 +140,9 @@ TEST_F(ScanControl, ANetworkFolderGetsThePollingWatcherWithItsInterval) {
     EXPECT_DOUBLE_EQ(scan().pollingWatcher()->ScanInterval, 120.0 / 86400);
     EXPECT_EQ(scan().pollingWatcher()->FileMask, "*.Kub");
     // A committed header edit queues no scan while the polling watcher runs.
-    scan().hooks().editKubHeader = [](const QString&, bool) { return TKubHeaderEdit::Committed; };
+    scan().hooks().editKubHeader = [](const QString&, const QString&, bool) {
+        return TKubHeaderEdit::Committed;
+    };
     const int before = form->TaskQueue()->fQueueCount();
     scan().puMnuEditCartHdrClick("1000");
     QCoreApplication::processEvents();
@@ -159,8 +161,9 @@ TEST_F(ScanControl, TheHeaderDialogOpensOnlyFilesOfTheAudioFolder) {
     makeWindow(params());
     form->pRunDirWatchThread();
     QStringList opened;
-    scan().hooks().editKubHeader = [&](const QString& file, bool allow) {
+    scan().hooks().editKubHeader = [&](const QString& file, const QString& caption, bool allow) {
         opened << file;
+        EXPECT_EQ(caption, "View/Edit Cart Properties");
         EXPECT_TRUE(allow);
         return TKubHeaderEdit::Committed;
     };
@@ -184,7 +187,9 @@ TEST_F(ScanControl, TheHeaderDialogOpensOnlyFilesOfTheAudioFolder) {
     // The committed edit of a real cart queued a scan through the notification watcher's message.
     ASSERT_TRUE(pump([&] { return form->TaskQueue()->fQueueCount() > 0; }, 5000));
     // An unreadable header says so.
-    scan().hooks().editKubHeader = [](const QString&, bool) { return TKubHeaderEdit::Unreadable; };
+    scan().hooks().editKubHeader = [](const QString&, const QString&, bool) {
+        return TKubHeaderEdit::Unreadable;
+    };
     dialogs.questions.clear();
     scan().puMnuEditCartHdrClick("1001");
     ASSERT_EQ(dialogs.questions.size(), 1u);
