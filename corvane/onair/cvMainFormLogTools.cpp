@@ -7,6 +7,8 @@
 #include "common/eventlog/pvAppEventLog.h"
 #include "common/scan/cvTaskQueue.h"
 #include "common/settings/stations.h"
+#include "corvane/admin/frmGenItemChkList.h"
+#include "corvane/admin/frmKubRecord.h"
 #include "corvane/logedit/columnMaps.h"
 #include "corvane/logedit/dragItem.h"
 #include "corvane/logedit/inventoryView.h"
@@ -53,6 +55,16 @@ void TfrmCVMainForm::createLogTools() {
     logedit::TScanControlHooks& h = scanControl_->hooks();
     h.taskQueue = [this] { return taskQueue_.get(); };
     h.localInvNodes = [this] { return formats::TNodeSet(session_->DisplayedInvNodes.to_ullong()); };
+    // The audio-file header dialog of the tools windows.
+    h.editKubHeader = [this](const QString& file, const QString&, bool allowEdit) {
+        const admin::TKubRecordResult r =
+            admin::pvShowKubRecord(this, file, allowEdit, [](const QString& line) {
+                eventlog::pLogEvent(QStringLiteral("TfrmKubRecord"), line, eventlog::llNormal);
+            });
+        return r == admin::TKubRecordResult::Committed ? logedit::TKubHeaderEdit::Committed
+               : r == admin::TKubRecordResult::Closed  ? logedit::TKubHeaderEdit::Closed
+                                                       : logedit::TKubHeaderEdit::Unreadable;
+    };
 
     QAction* update = new QAction(QStringLiteral("Manually Update Local Inventory"), this);
     update->setObjectName(QStringLiteral("mnuForceInvUpdate"));
@@ -256,6 +268,27 @@ bool TfrmCVMainForm::fPickStationAndDate(const logedit::TLogPickerSetup& setup, 
 
 void TfrmCVMainForm::createColumnTools() {
     columnMaps_ = std::make_unique<logedit::TColumnMaps>(*logs_, *logPages_);
+    // Column visibility through the check-list window of the tools windows.
+    columnMaps_->chooseLogColumns = [this](const QString& caption, const QString& topText,
+                                           std::vector<logedit::TLogColumnItem>& items) {
+        admin::TfrmGenItemChkList list(this);
+        list.setWindowTitle(caption);
+        list.setTopText(topText);
+        list.ItemEditAllowed = true;
+        list.PrintTitlePrefix = QString::fromLatin1(AppTitle);
+        for (const logedit::TLogColumnItem& item : items)
+            list.addItem(item.caption, item.visible, item.enabled);
+        list.pFitListWidth(true);
+        list.move(geometry().center() - list.rect().center());
+        if (list.exec() != QDialog::Accepted)
+            return false;
+        list.hide();
+        for (int i = 0; i < list.count() && i < int(items.size()); ++i) {
+            items[size_t(i)].caption = list.itemText(i);
+            items[size_t(i)].visible = list.itemChecked(i);
+        }
+        return true;
+    };
     using logedit::TLogDay;
     for (TLogDay day : {TLogDay::Today, TLogDay::Tomorrow}) {
         logedit::TLogGridView* grid = logPages_->grid(day);

@@ -1,5 +1,6 @@
 // The log grids' column maps kept in the settings file, the visibility window, the log font's
 // row height, the hour labels and the hour list's font, in the real main window.
+#include "corvane/admin/frmGenItemChkList.h"
 #include "corvane/logedit/columnMaps.h"
 #include "corvane/logedit/logGridView.h"
 #include "logToolsTest.h"
@@ -7,7 +8,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
+#include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 
 using namespace logedit;
 using namespace logfix;
@@ -210,6 +213,29 @@ TEST_F(ColumnMaps, TheLogDisplayMenuNamesTheVisibleLogAndSetsTheDisplay) {
         EXPECT_TRUE(log.contains(QLatin1String(line))) << line;
     EXPECT_TRUE(log.contains(shown ? "User sets problem cart information to be hidden."
                                    : "User sets problem cart information to be shown."));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ColumnMaps, TheCheckListWindowHidesAndRenamesColumns) {
+    makeWindow();
+    onModal<admin::TfrmGenItemChkList>([](admin::TfrmGenItemChkList* list) {
+        EXPECT_EQ(list->windowTitle(), "Select Log Columns");
+        EXPECT_EQ(list->TopPanel->text(), "Checked items are displayed");
+        EXPECT_FALSE(list->itemEnabled(0));
+        EXPECT_FALSE(list->itemEnabled(1));
+        EXPECT_TRUE(list->itemEnabled(2));
+        list->List->item(14)->setCheckState(Qt::Unchecked);
+        list->List->item(13)->setText("Aired At");
+        list->OKButton->click();
+    });
+    form->mnuLogDisplayClick();
+    maps().mnuSetLogColumnVisibilityClick(TLogDay::Today);
+    EXPECT_TRUE(view()->isColumnHidden(14));
+    EXPECT_FALSE(view()->isColumnHidden(13));
+    EXPECT_EQ(grid().headerData(13, Qt::Horizontal).toString(), "Aired At");
 }
 
 } // namespace

@@ -9,9 +9,10 @@
 #include "common/scan/cvTaskQueue.h"
 #include "common/scan/pvDirWatcherExt.h"
 #include "common/scan/scanThreadMsgs.h"
+#include "corvane/admin/frmKubRecord.h"
 #include "corvane/logedit/logSession.h"
 #include "corvane/logedit/scanControl.h"
-#include "mainWindowTest.h"
+#include "logToolsTest.h"
 
 #include <QDir>
 #include <QFile>
@@ -152,6 +153,21 @@ TEST_F(ScanControl, ANetworkFolderGetsThePollingWatcherWithItsInterval) {
     EXPECT_TRUE(log.contains("Audio folder is a network drive: " + audio() + " [pRunDirWatchThread]"));
     EXPECT_TRUE(log.contains("Ext directory watch thread created for : " + audio()));
     EXPECT_TRUE(log.contains("Ext directory watch thread shut down. [pShutDownWatchThread]"));
+}
+
+TEST_F(ScanControl, TheHeaderDialogOfTheToolsWindowsOpensOnTheCart) {
+    makeAudio();
+    makeWindow(params());
+    QString title;
+    onModal<admin::TfrmKubRecord>([&](admin::TfrmKubRecord* d) {
+        title = d->windowTitle();
+        d->reject();
+    });
+    dialogs.questions.clear();
+    scan().puMnuEditCartHdrClick("1000");
+    EXPECT_EQ(title, "View/Edit Cart Properties");
+    EXPECT_TRUE(dialogs.questions.empty());
+    EXPECT_FALSE(eventLog().contains("User edited audio file header"));
 }
 
 TEST_F(ScanControl, TheHeaderDialogOpensOnlyFilesOfTheAudioFolder) {
