@@ -20,8 +20,10 @@
 #include "corvane/logedit/mainLogs.h"
 #include "corvane/logedit/scanControl.h"
 #include "corvane/logedit/spotClipboard.h"
+#include "corvane/onair/automationWindows.h"
 #include "corvane/onair/cvLogSession.h"
 #include "corvane/onair/statusPanels.h"
+#include "corvane/onair/switcherLink.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 
@@ -56,6 +58,7 @@ TfrmCVMainForm::TfrmCVMainForm(QWidget* parent) : QMainWindow(parent) {
     createDecks();
     createMenus();
     createOnAirMenus();
+    createAutomationMenu();
     createLogToolBar();
     FormCreate();
 }

@@ -18,21 +18,17 @@ bool TfrmCVMainForm::fEventThreadExists() const {
 // ---- The logs and the inventory in the main window (the log pages, the grids, the status light,
 // saving and freeing the logs are in cvMainFormLogs.cpp).
 
-// ---- Automation: external control and switcher COM threads (the switcher's device looked up in
-// ExtDevices, its relay map, the switcher status window), the start-up
-// action, the event thread, directives and the threads' messages.
-void TfrmCVMainForm::pStartExternalControl(int, int) {}
-void TfrmCVMainForm::pStartSwitcher() {}
+// ---- Automation: the start-up action, the action threads, the event thread, directives and the
+// threads' messages.
+void TfrmCVMainForm::pCreateActionThread(int) {}
 void TfrmCVMainForm::pRunStartUpAction(int, const QString&) {}
 void TfrmCVMainForm::pCreateEventThread() {}
 bool TfrmCVMainForm::fUpdateDirectiveInfo() {
     return false;
 }
 void TfrmCVMainForm::pUpdateEventThreadDirectiveTime() {}
-void TfrmCVMainForm::OnWM_CV_COMDATA(std::unique_ptr<platform::MessageRecord>) {}
 void TfrmCVMainForm::OnWM_CV_ACTIONDATA(std::unique_ptr<platform::MessageRecord>) {}
 void TfrmCVMainForm::OnWM_CV_EVENTDATA(std::unique_ptr<platform::MessageRecord>) {}
-void TfrmCVMainForm::OnWM_CV_AUTOSETUP() {}
 
 // ---- Decks 2 and 3, remote starts, hot buttons, clock and count-down windows.
 void TfrmCVMainForm::pClearDeckDescriptions() {}
@@ -41,7 +37,9 @@ void TfrmCVMainForm::pFitDecks() {}
 void TfrmCVMainForm::pSetUpRemoteStarts() {}
 void TfrmCVMainForm::pRestoreHotButtonSettings() {}
 void TfrmCVMainForm::pOpenStartUpWindows() {}
-void TfrmCVMainForm::pCloseToolWindows() {}
+void TfrmCVMainForm::pCloseToolWindows() {
+    pCloseSwitcherStatus();
+}
 
 // ---- Menus and views, window placement, the status bar, the log search dialog.
 void TfrmCVMainForm::pInstallCrashReporter() {}
