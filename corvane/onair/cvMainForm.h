@@ -17,6 +17,7 @@
 
 #include "common/settings/iniEditor.h"
 #include "corvane/automation/cvAppThread.h"
+#include "corvane/automation/cvCOMThread.h"
 #include "corvane/logedit/logWindow.h"
 #include "corvane/onair/CartObj.h"
 #include "corvane/onair/CorvaneSessionObj.h"
@@ -39,6 +40,7 @@
 class QAction;
 class QActionGroup;
 class QMenu;
+class QModelIndex;
 class QPushButton;
 class QTimer;
 class QToolBar;
@@ -48,13 +50,20 @@ namespace database {
 class TDMNexus;
 }
 namespace formats {
+struct TRiboLogRec;
 class TpvAuditRptThread;
-}
+} // namespace formats
 namespace logedit {
+class TLogEditor;
 class TMainLogs;
 class TLogPages;
 class TLogOpenCommands;
 class TLogSession;
+class TScanControl;
+class TLogSearch;
+class TSpotClipboard;
+class TColumnMaps;
+class TInventoryView;
 } // namespace logedit
 namespace scan {
 class TcvTaskQueue;
@@ -68,6 +77,8 @@ namespace onair {
 using automation::TcvAppThread;
 
 class TOnceOnly;
+class TSwitcherLink;
+class TSwitcherStatusView;
 class TCvLogSession;
 class TStatusPanels;
 class TDeck;
@@ -157,6 +168,9 @@ public:
     TActiveCartList& ActiveCarts() { return activeCarts_; }
     // The thread list; null once the close has freed it.
     std::vector<std::unique_ptr<TcvAppThread>>* ThreadList() { return threadList_.get(); }
+    // The two COM threads; null while they do not run.
+    automation::TcvCOMThread* SwitcherThread() const { return switcherThread_.get(); }
+    automation::TcvCOMThread* ExtCtrlThread() const { return extControlThread_.get(); }
     bool SaveDisplaySettings() const { return saveDisplaySettings_; }
     void SetSaveDisplaySettings(bool on) { saveDisplaySettings_ = on; }
     // The splash window that the start-up message closes (the window takes it over).
@@ -261,6 +275,14 @@ public:
     void updateEventThreadDirectiveTime() override;
     void initFormFields() override;
     formats::TpvAuditRptThread* auditThread() const override;
+    void setNextToPlayAfter(int index) override;
+    void updateNextPointer(int from, int to, int current) override;
+    database::TDMNexus* databaseModule() const override;
+    // The editing of the logs: the item commands, the grids' keys and drops, saving, the Edit
+    // menu and the grids' pop-up; null once the window is destroyed.
+    logedit::TLogEditor* LogEditor() const { return logEditor_.get(); }
+    QAction* SaveLogAction() const { return mnuSaveLog_; }
+    QAction* SaveLogAsAction() const { return mnuSaveAs_; }
 
     // Waits the given ticks (or milliseconds) while handling messages.
     static void pWaitTicks(int ticks);
@@ -315,8 +337,8 @@ private:
     QStringList invFilterList_;
     TActiveCartList activeCarts_;
     std::unique_ptr<std::vector<std::unique_ptr<TcvAppThread>>> threadList_;
-    std::unique_ptr<TcvAppThread> switcherThread_;
-    std::unique_ptr<TcvAppThread> extControlThread_;
+    std::unique_ptr<automation::TcvCOMThread> switcherThread_;
+    std::unique_ptr<automation::TcvCOMThread> extControlThread_;
     std::unique_ptr<formats::TpvAuditRptThread> auditThread_;
     std::unique_ptr<platform::SyncEvent> auditThreadReady_;
     std::unique_ptr<scan::TcvTaskQueue> taskQueue_;
@@ -329,6 +351,9 @@ private:
     std::unique_ptr<TCvLogSession> logSession_;
     std::unique_ptr<logedit::TMainLogs> logs_;
     std::unique_ptr<logedit::TLogOpenCommands> logCommands_;
+    std::unique_ptr<logedit::TLogEditor> logEditor_;
+    QAction* mnuSaveLog_ = nullptr;
+    QAction* mnuSaveAs_ = nullptr;
     logedit::TLogPages* logPages_ = nullptr;
     QVBoxLayout* centralLayout_ = nullptr;
     TStatusPanels* statusPanels_ = nullptr;
@@ -380,6 +405,12 @@ private:
     QAction* mnuDisConTCPServer_ = nullptr;
     QAction* mnuTCPSeparator_ = nullptr;
     QAction* mnuExit_ = nullptr;
+    // The automation menu and the switcher link.
+    QMenu* mnuAutomation_ = nullptr;
+    QAction* MISwitcher_ = nullptr;
+    QAction* mnuDisplaySwitcherRelayMap_ = nullptr;
+    std::unique_ptr<TSwitcherLink> switcherLink_;
+    std::unique_ptr<TSwitcherStatusView> switcherStatus_;
     QAction* mnuOpenLogFile_ = nullptr;
     QAction* mnuNewLog_ = nullptr;
     QAction* mnuNewLogSeparator_ = nullptr;
@@ -415,6 +446,8 @@ public:
     void pFreeLogsAndInventory();
     bool fInventoryViewHasItems() const;
     void pClearInventoryView();
+    // The audit record of a change of today's log (kinds 30-33; text is the splice time of 33).
+    void pAuditLogChange(int kind, const QString& text, const formats::TRiboLogRec& rec);
     void pFreeGridRowStates();
     // Audio-folder scan control.
     void pRunKubScanThread();
@@ -444,6 +477,24 @@ public:
     void OnWM_CV_AUTOSETUP();
     void OnWM_CV_AUDITDATA(std::unique_ptr<platform::MessageRecord> record);
     void OnWM_CV_LSDATA(std::unique_ptr<platform::MessageRecord> record);
+    // The switcher and external-control link (cvMainFormSwitcher.cpp; its state is TSwitcherLink).
+    void pCreateSwitcherThread(int deviceID, int comPort, int baudRate);
+    void pCreateExtCtrlThread(int comPort, int baudRate);
+    void pStopSwitcherThread();
+    void pStopExtCtrlThread();
+    void pLoadRelayMap(TpvSwitcherInfo& info);
+    void pHandleSwitcherData(const QString& text);
+    void pAuditActionEvent(int switcherNo, int row, int actionID, int kind, const QString& data,
+                           const QString& name, bool failed);
+    void pShowSwitcherStatus();
+    void MISwitcherClick();
+    void MIAutomationClick();
+    void mnuDisplaySwitcherRelayMapClick();
+    // The close's step for the switcher status window: its place and visibility saved, then freed.
+    void pCloseSwitcherStatus();
+    // Starts an action (the action threads' part fills it).
+    void pCreateActionThread(int actionID);
+    void createAutomationMenu();
     // Decks, remote starts, hot buttons, tool windows.
     void pClearDeckDescriptions();
     void pRestoreDeckSettings();
@@ -466,6 +517,66 @@ public:
     void pSetStatusPanel(int panel, int image, const QString& text);
     void pRestoreSearchDialogSettings();
     void pSaveSearchDialogSettings();
+
+    // ---- the log tools: scan control, picker, find, column maps, inventory view, printing
+    // (cvMainFormLogTools.cpp)
+    logedit::TScanControl* ScanControl() const { return scanControl_.get(); }
+    logedit::TLogSearch* LogSearch() const { return logSearch_.get(); }
+    logedit::TSpotClipboard* SpotClipboard() const { return spotClipboard_.get(); }
+    logedit::TColumnMaps* ColumnMaps() const { return columnMaps_.get(); }
+    logedit::TInventoryView* InventoryView() const { return inventoryView_; }
+    // Opening of View, "Log Display": the column items name the visible tab's log.
+    void mnuLogDisplayClick();
+    void pForceInvUpdate();
+    // Prints the visible tab's log: File, the toolbar button and the grid pop-up.
+    void pPrintLog();
+    void MIPrintLogClick();
+    void abcTBBPrintLogClick();
+    void pumnuPrintLogClick();
+    void abcTBBtnTimeJumpClick();
+    // The play-log component's progress in status panel 0.
+    void GenLogLoadBegin(int position);
+    void GenLogLoadProgress(int position);
+    void GenLogLoadEnd(int position, bool success);
+    void GenLogSaveBegin(int position);
+    void GenLogSaveProgress(int position);
+    void GenLogSaveEnd(int position, bool success);
+    // View, "Log Display", "&Spot Times" and "Cart Status Displayed".
+    void mnuSTNoneClick();
+    void mnuSTLogTimesClick();
+    void mnuSTEstAirTImesClick();
+    void mnuShowSpotTimesClick();
+    void mnuShowCartStatusClick();
+    // The hour list: jump to the hour of a line; Enter (true when handled); its pop-up.
+    void cxLBHourTotalsDblClick(const QModelIndex& index);
+    bool cxLBHourTotalsKeyDown(int key);
+    void puHoursMnuPopup();
+    // The station-and-date picker of the open, new-log and Save As commands.
+    bool fPickStationAndDate(const logedit::TLogPickerSetup& setup, logedit::TLogPick& pick);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createLogTools();
+    // The progress of the play-log component's loads and saves, and the log tools' units.
+    void pHandLogProgressCallbacks();
+    void connectInventoryDrag(logedit::TInventoryView* view);
+    void pSetSpotTimes(int mode, const char* line);
+    void createColumnTools();
+    std::unique_ptr<logedit::TScanControl> scanControl_;
+    std::unique_ptr<logedit::TLogSearch> logSearch_;
+    std::unique_ptr<logedit::TSpotClipboard> spotClipboard_;
+    QAction* actCopySpotRecord = nullptr;
+    QAction* actPasteSpotRecord = nullptr;
+    QMenu* hoursMenu_ = nullptr;
+    QObject* hourList_ = nullptr;
+    std::unique_ptr<logedit::TColumnMaps> columnMaps_;
+    std::array<QAction*, 3> mnuSpotTimes_{};
+    QAction* mnuShowCartStatus_ = nullptr;
+    QAction* mnuShowHideColumns_ = nullptr;
+    QAction* mnuShowAllColumns_ = nullptr;
+    logedit::TInventoryView* inventoryView_ = nullptr;
 };
 
 } // namespace onair
