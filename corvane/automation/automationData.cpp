@@ -46,6 +46,11 @@ void pGetActionsUsingTask(database::TDMNexus& dm, int taskID, QStringList& list)
     }
 }
 
+QString TaskEditUpdateText(int count) {
+    return QStringLiteral("Task edit action list update. ") + QString::number(count) +
+           QStringLiteral(" items updated.");
+}
+
 bool pUpdateTaskInActions(database::TDMNexus& dm, int taskID, const QString& newLine, int& count,
                           QString& error) {
     count = 0;

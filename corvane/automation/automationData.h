@@ -18,6 +18,8 @@ void pGetActionsUsingTask(database::TDMNexus& dm, int taskID, QStringList& list)
 // Replaces every line of the task that differs from newLine in every action's task list and
 // posts the changed actions; count is the number of lines replaced. A post that fails cancels
 // that action's edit and ends the walk: false with the reason.
+// The editors' report of an update: "Task edit action list update. " + count + " items updated.".
+QString TaskEditUpdateText(int count);
 bool pUpdateTaskInActions(database::TDMNexus& dm, int taskID, const QString& newLine, int& count,
                           QString& error);
 // Every task of kind 9, 10 or 11 whose stored object names the device: "TaskName [ID: TaskID]".

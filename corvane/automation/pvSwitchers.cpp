@@ -216,17 +216,25 @@ QString RelayCode(int relay) {
     return QChar(groups[r / 8]) + hex2(128u >> (r % 8)) + QStringLiteral("000");
 }
 
-QString RelayInputDeviceCode(int relay) {
-    return withChecksum(QStringLiteral("1C") + RelayCode(relay));
+QString RelayInputDeviceCode(int switcherNo, int relay) {
+    return withChecksum(QString::number(switcherNo) + QStringLiteral("C") + RelayCode(relay));
 }
 
-QString OutputStatusDeviceCode(int row, const QString& states) {
+QString OutputStatusDeviceCode(int switcherNo, int row, const QString& states) {
     QString bits = states;
     bits.remove(',');
-    return withChecksum(QStringLiteral("1F") + QString::number(row) + QStringLiteral("F") + BitsToHex(bits));
+    return withChecksum(QString::number(switcherNo) + QStringLiteral("F") + QString::number(row) +
+                        QStringLiteral("F") + BitsToHex(bits));
 }
 
 // ---- switcher task commands
+
+TSwitcherTaskPlan NoComThreadPlan() {
+    TSwitcherTaskPlan plan;
+    plan.Audits.push_back({16, 2, QString(), QStringLiteral("No device communication.")});
+    plan.FinishLine = QStringLiteral("No COM thread is assigned.");
+    return plan;
+}
 
 TSwitcherTaskPlan DOutCommand(const TpvDOutUpdate& task) {
     const int type = std::uint8_t(task.SwitcherType);

@@ -102,10 +102,10 @@ QString DOutDeviceCode(int dout);
 QString SwitcherUpdateDeviceCode(int type, int bus, const QString& mask);
 // The code of relay input 1 to 32: group digit, two hex digits of its bit, "000".
 QString RelayCode(int relay);
-// "1C" + the relay's code + the checksum.
-QString RelayInputDeviceCode(int relay);
-// "1F" + row (0 to 3) + "F" + the states' hex (commas removed) + the checksum.
-QString OutputStatusDeviceCode(int row, const QString& states);
+// Switcher number + "C" + the relay's code + the checksum.
+QString RelayInputDeviceCode(int switcherNo, int relay);
+// Switcher number + "F" + row (0 to 3) + "F" + the states' hex (commas removed) + the checksum.
+QString OutputStatusDeviceCode(int switcherNo, int row, const QString& states);
 
 // ---- commands of the switcher tasks
 
@@ -129,6 +129,9 @@ struct TSwitcherTaskPlan {
 };
 
 TSwitcherTaskPlan DOutCommand(const TpvDOutUpdate& task);
+// What any of the three does without a switcher COM thread: a failed audit record "No device
+// communication." and the task line "No COM thread is assigned.".
+TSwitcherTaskPlan NoComThreadPlan();
 // The four bus masks of the update are returned too (16 characters each).
 TSwitcherTaskPlan SwitcherUpdateCommand(const TpvSwitcherUpdate& task,
                                         std::array<QString, 4>* masks = nullptr);

@@ -37,12 +37,12 @@ const QStringList& TaskTypeDescriptions() {
         "Delay task execution a specified amount of time. Effectively a \"wait\" command.",
         "Pulse a single DOut on a selected switcher. Not all devices support DOut pulsing.",
         "Turn on or off input channels for a specific audio switcher.",
-        "Fade a single channel, up or down, on a selected audio switcher. Only a few audio switchers "
-        "support this feature.",
+        // clang-format off
+        "Fade a single channel, up or down, on a selected audio switcher. Only a few audio switchers support this feature.",
+        // clang-format on
         "Stop an active recording on a specified channel.",
         "Send a control command to an external device via the external control port.",
-        "Set log Auto-Segue on or off.",
-        "Create a scheduled event, which will execute a selected Action.",
+        "Set log Auto-Segue on or off.", "Create a scheduled event, which will execute a selected Action.",
         "Unknown Task type."};
     return texts;
 }
@@ -1017,6 +1017,13 @@ void TpvEvent::copyKind(const TpvTaskObject& from) {
         EndDate = f->EndDate;
         EventTime = f->EventTime;
     }
+}
+
+std::vector<TAudioChannelObj> DefaultRecordChannels() {
+    std::vector<TAudioChannelObj> channels;
+    for (int i = 0; i < 2; ++i)
+        channels.push_back({QStringLiteral("Default Record Channel ") + QString::number(i + 1), i, 0, 0});
+    return channels;
 }
 
 // ---- factory

@@ -435,6 +435,10 @@ struct TAudioChannelObj {
     std::int32_t AuxIndex2 = -1;
 };
 
+// The two channels the recording task editor lists: "Default Record Channel 1" and 2, channel
+// indexes 0 and 1, the other values 0.
+std::vector<TAudioChannelObj> DefaultRecordChannels();
+
 // A new object of the kind's class with its defaults, and the kind's name. Kind 0 and unknown
 // kinds give a plain object of kind 16.
 std::unique_ptr<TpvTaskObject> CreateTaskObject(int type, QString& name);

@@ -15,8 +15,10 @@
 #include "common/ui/pvUtils.h"
 #include "corvane/logedit/logOpenCommands.h"
 #include "corvane/logedit/mainLogs.h"
+#include "corvane/onair/automationWindows.h"
 #include "corvane/onair/cvLogSession.h"
 #include "corvane/onair/statusPanels.h"
+#include "corvane/onair/switcherLink.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 
@@ -51,6 +53,7 @@ TfrmCVMainForm::TfrmCVMainForm(QWidget* parent) : QMainWindow(parent) {
     createDecks();
     createMenus();
     createOnAirMenus();
+    createAutomationMenu();
     createLogToolBar();
     FormCreate();
 }

@@ -17,6 +17,7 @@
 
 #include "common/settings/iniEditor.h"
 #include "corvane/automation/cvAppThread.h"
+#include "corvane/automation/cvCOMThread.h"
 #include "corvane/logedit/logWindow.h"
 #include "corvane/onair/CartObj.h"
 #include "corvane/onair/CorvaneSessionObj.h"
@@ -68,6 +69,8 @@ namespace onair {
 using automation::TcvAppThread;
 
 class TOnceOnly;
+class TSwitcherLink;
+class TSwitcherStatusView;
 class TCvLogSession;
 class TStatusPanels;
 class TDeck;
@@ -157,6 +160,9 @@ public:
     TActiveCartList& ActiveCarts() { return activeCarts_; }
     // The thread list; null once the close has freed it.
     std::vector<std::unique_ptr<TcvAppThread>>* ThreadList() { return threadList_.get(); }
+    // The two COM threads; null while they do not run.
+    automation::TcvCOMThread* SwitcherThread() const { return switcherThread_.get(); }
+    automation::TcvCOMThread* ExtCtrlThread() const { return extControlThread_.get(); }
     bool SaveDisplaySettings() const { return saveDisplaySettings_; }
     void SetSaveDisplaySettings(bool on) { saveDisplaySettings_ = on; }
     // The splash window that the start-up message closes (the window takes it over).
@@ -315,8 +321,8 @@ private:
     QStringList invFilterList_;
     TActiveCartList activeCarts_;
     std::unique_ptr<std::vector<std::unique_ptr<TcvAppThread>>> threadList_;
-    std::unique_ptr<TcvAppThread> switcherThread_;
-    std::unique_ptr<TcvAppThread> extControlThread_;
+    std::unique_ptr<automation::TcvCOMThread> switcherThread_;
+    std::unique_ptr<automation::TcvCOMThread> extControlThread_;
     std::unique_ptr<formats::TpvAuditRptThread> auditThread_;
     std::unique_ptr<platform::SyncEvent> auditThreadReady_;
     std::unique_ptr<scan::TcvTaskQueue> taskQueue_;
@@ -380,6 +386,12 @@ private:
     QAction* mnuDisConTCPServer_ = nullptr;
     QAction* mnuTCPSeparator_ = nullptr;
     QAction* mnuExit_ = nullptr;
+    // The automation menu and the switcher link.
+    QMenu* mnuAutomation_ = nullptr;
+    QAction* MISwitcher_ = nullptr;
+    QAction* mnuDisplaySwitcherRelayMap_ = nullptr;
+    std::unique_ptr<TSwitcherLink> switcherLink_;
+    std::unique_ptr<TSwitcherStatusView> switcherStatus_;
     QAction* mnuOpenLogFile_ = nullptr;
     QAction* mnuNewLog_ = nullptr;
     QAction* mnuNewLogSeparator_ = nullptr;
@@ -444,6 +456,24 @@ public:
     void OnWM_CV_AUTOSETUP();
     void OnWM_CV_AUDITDATA(std::unique_ptr<platform::MessageRecord> record);
     void OnWM_CV_LSDATA(std::unique_ptr<platform::MessageRecord> record);
+    // The switcher and external-control link (cvMainFormSwitcher.cpp; its state is TSwitcherLink).
+    void pCreateSwitcherThread(int deviceID, int comPort, int baudRate);
+    void pCreateExtCtrlThread(int comPort, int baudRate);
+    void pStopSwitcherThread();
+    void pStopExtCtrlThread();
+    void pLoadRelayMap(TpvSwitcherInfo& info);
+    void pHandleSwitcherData(const QString& text);
+    void pAuditActionEvent(int switcherNo, int row, int actionID, int kind, const QString& data,
+                           const QString& name, bool failed);
+    void pShowSwitcherStatus();
+    void MISwitcherClick();
+    void MIAutomationClick();
+    void mnuDisplaySwitcherRelayMapClick();
+    // The close's step for the switcher status window: its place and visibility saved, then freed.
+    void pCloseSwitcherStatus();
+    // Starts an action (the action threads' part fills it).
+    void pCreateActionThread(int actionID);
+    void createAutomationMenu();
     // Decks, remote starts, hot buttons, tool windows.
     void pClearDeckDescriptions();
     void pRestoreDeckSettings();

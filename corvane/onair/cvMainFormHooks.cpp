@@ -46,19 +46,16 @@ void TfrmCVMainForm::OnWM_CV_FCDATA(std::unique_ptr<platform::MessageRecord>) {}
 // ---- Automation: external control and switcher COM threads (the switcher's device looked up in
 // ExtDevices, its relay map, the switcher status window), the log splice thread, the start-up
 // action, the event thread, directives and the threads' messages.
-void TfrmCVMainForm::pStartExternalControl(int, int) {}
-void TfrmCVMainForm::pStartSwitcher() {}
 void TfrmCVMainForm::pCreateLogSpliceThread() {}
+void TfrmCVMainForm::pCreateActionThread(int) {}
 void TfrmCVMainForm::pRunStartUpAction(int, const QString&) {}
 void TfrmCVMainForm::pCreateEventThread() {}
 bool TfrmCVMainForm::fUpdateDirectiveInfo() {
     return false;
 }
 void TfrmCVMainForm::pUpdateEventThreadDirectiveTime() {}
-void TfrmCVMainForm::OnWM_CV_COMDATA(std::unique_ptr<platform::MessageRecord>) {}
 void TfrmCVMainForm::OnWM_CV_ACTIONDATA(std::unique_ptr<platform::MessageRecord>) {}
 void TfrmCVMainForm::OnWM_CV_EVENTDATA(std::unique_ptr<platform::MessageRecord>) {}
-void TfrmCVMainForm::OnWM_CV_AUTOSETUP() {}
 void TfrmCVMainForm::OnWM_CV_AUDITDATA(std::unique_ptr<platform::MessageRecord>) {}
 void TfrmCVMainForm::OnWM_CV_LSDATA(std::unique_ptr<platform::MessageRecord>) {}
 
@@ -69,7 +66,9 @@ void TfrmCVMainForm::pFitDecks() {}
 void TfrmCVMainForm::pSetUpRemoteStarts() {}
 void TfrmCVMainForm::pRestoreHotButtonSettings() {}
 void TfrmCVMainForm::pOpenStartUpWindows() {}
-void TfrmCVMainForm::pCloseToolWindows() {}
+void TfrmCVMainForm::pCloseToolWindows() {
+    pCloseSwitcherStatus();
+}
 
 // ---- Menus and views, window placement, the status bar, the log search dialog.
 void TfrmCVMainForm::pInstallCrashReporter() {}

@@ -202,8 +202,8 @@ TEST(DeviceCodes, BitStringsChecksumsAndCodes) {
         {RelayCode(9), "180000"},
         {RelayCode(32), "401000"},
         {RelayCode(20), "210000"},
-        {RelayInputDeviceCode(1), "1C080000DC"},
-        {OutputStatusDeviceCode(1, "1,0,0,0,0,0,0,0"), "1F1F800042"},
+        {RelayInputDeviceCode(1, 1), "1C080000DC"},
+        {OutputStatusDeviceCode(1, 1, "1,0,0,0,0,0,0,0"), "1F1F800042"},
         {SwitcherUpdateDeviceCode(5, 3, "0000000000010000"), "14290010B3"},
         {SwitcherUpdateDeviceCode(0, 1, "0010000000000000"), "140F2000BD"},
     };
@@ -306,6 +306,14 @@ TEST(SwitcherTasks, UpdatesBuildCommandsMasksAndOneAuditPerBusTurnedOn) {
         for (int b = 0; b < 4; ++b)
             EXPECT_EQ(masks[b], c.masks[b]);
     }
+}
+
+TEST(SwitcherTasks, WithoutACOMThreadNothingIsSent) {
+    const TSwitcherTaskPlan p = NoComThreadPlan();
+    EXPECT_TRUE(p.Command.isEmpty());
+    ASSERT_EQ(p.Audits.size(), 1u);
+    EXPECT_EQ(p.Audits[0], (TSwitcherAudit{16, 2, QString(), "No device communication."}));
+    EXPECT_EQ(p.FinishLine, "No COM thread is assigned.");
 }
 
 TEST(SwitcherTasks, Fades) {

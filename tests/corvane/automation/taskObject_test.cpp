@@ -812,6 +812,13 @@ TEST(TaskHelpers, TimesTicksAndLists) {
     EXPECT_EQ(YesNoText(true), "Yes");
     EXPECT_EQ(StorageMethodName(99), "Unknown");
     EXPECT_EQ(OpModeLongName(4), "None");
+
+    const std::vector<TAudioChannelObj> channels = DefaultRecordChannels();
+    ASSERT_EQ(channels.size(), 2u);
+    EXPECT_EQ(channels[1].ChannelName, "Default Record Channel 2");
+    EXPECT_EQ(channels[1].ChannelIndex, 1);
+    EXPECT_EQ(channels[1].AuxIndex1, 0);
+    EXPECT_EQ(TAudioChannelObj{}.AuxIndex2, -1);
 }
 
 TEST(TaskHelpers, CommandTextAppendsTheLineEnds) {
