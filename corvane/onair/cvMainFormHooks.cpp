@@ -15,9 +15,6 @@ void TfrmCVMainForm::pRestoreLogSnapShot() {}
 bool TfrmCVMainForm::fCallSplice(const QString&, platform::TDateTime) {
     return false;
 }
-bool TfrmCVMainForm::fEventThreadExists() const {
-    return false;
-}
 
 // ---- The logs and the inventory in the main window (the log pages, the grids, the status light,
 // saving and freeing the logs are in cvMainFormLogs.cpp).
@@ -47,15 +44,6 @@ void TfrmCVMainForm::OnWM_CV_FCDATA(std::unique_ptr<platform::MessageRecord>) {}
 // ExtDevices, its relay map, the switcher status window), the log splice thread, the start-up
 // action, the event thread, directives and the threads' messages.
 void TfrmCVMainForm::pCreateLogSpliceThread() {}
-void TfrmCVMainForm::pCreateActionThread(int) {}
-void TfrmCVMainForm::pRunStartUpAction(int, const QString&) {}
-void TfrmCVMainForm::pCreateEventThread() {}
-bool TfrmCVMainForm::fUpdateDirectiveInfo() {
-    return false;
-}
-void TfrmCVMainForm::pUpdateEventThreadDirectiveTime() {}
-void TfrmCVMainForm::OnWM_CV_ACTIONDATA(std::unique_ptr<platform::MessageRecord>) {}
-void TfrmCVMainForm::OnWM_CV_EVENTDATA(std::unique_ptr<platform::MessageRecord>) {}
 void TfrmCVMainForm::OnWM_CV_AUDITDATA(std::unique_ptr<platform::MessageRecord>) {}
 void TfrmCVMainForm::OnWM_CV_LSDATA(std::unique_ptr<platform::MessageRecord>) {}
 
