@@ -7,15 +7,22 @@
 #include "common/database/DMNexus.h"
 #include "common/database/taskList.h"
 #include "common/eventlog/pvLogThread.h"
+#include "corvane/automation/deviceMap.h"
+#include "corvane/automation/pvSwitchers.h"
 #include "corvane/automation/pvTaskObject.h"
 #include "endToEnd.h"
 #include "onAirApp.h"
 #include "platform/dialogservice.h"
+#include "switcherSim.h"
+
+#include <QDirIterator>
 
 #include <QDateTime>
 #include <QTime>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace e2e;
 using namespace automation;
@@ -71,6 +78,21 @@ public:
         ASSERT_TRUE(tb.Edit());
         tb.SetFieldValue("Data", database::taskListToData(lines));
         ASSERT_TRUE(tb.Post());
+    }
+    int device(const QString& name, int port, int relayAction) {
+        automation::TDeviceMap map;
+        map.Rows = {{"Relay Inputs", 0, 0, {{"Relay 01", relayAction, 1, {{"Switch", 0, 0, {}}}}}}};
+        QByteArray lockOut(32, '\0');
+        lockOut[0] = 60;
+        database::TDbTable& tb = nexus_.nxTblExtDevices;
+        EXPECT_TRUE(tb.Insert());
+        tb.SetFieldValue("DeviceName", name);
+        tb.SetFieldValue("DeviceType", 0);
+        tb.SetFieldValue("DevicePort", port);
+        tb.SetFieldValue("Data", automation::WriteDeviceMap(map));
+        tb.SetFieldValue("LockOut", lockOut);
+        EXPECT_TRUE(tb.Post());
+        return tb.AsInteger("DeviceID");
     }
     void event(const QString& desc, const QTime& at, int actionID) {
         database::TDbTable& tb = nexus_.nxTblEvents;
@@ -232,6 +254,63 @@ TEST_F(AutomationEndToEnd, ASelfNestingActionAMissingTaskAndACloseDuringATimer) 
         lineIndex(log, "Waiting: List processing incomplete. Thread terminated. [Last Task: ", premature),
         premature);
     EXPECT_EQ(lineIndex(log, "Voice (ID"), -1) << "no task runs after the close";
+}
+
+// Every audit file of the station, as bytes.
+QByteArray auditBytes(const DemoStation& station) {
+    QByteArray all;
+    QDirIterator it(station.path(), {"*.ADT", "*.adt"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly))
+            all += f.readAll();
+    }
+    return all;
+}
+
+TEST_F(AutomationEndToEnd, ARelayClosureRunsItsActionOnceAndItsSwitcherTasksReachTheSwitcher) {
+    testsupport::TSwitcherSim switcher;
+    ASSERT_TRUE(switcher.isOpen());
+    switcher.answer("*0SL", "S0L1,0,0,0,0,0,0,0,0\r\n");
+    int deviceID = 0;
+    {
+        StationDatabase db(station);
+        ASSERT_TRUE(db.ok());
+        TpvDOutUpdate pulse;
+        pulse.ValidModes = 0x0F;
+        pulse.SwitcherType = swtSS82;
+        pulse.DOut = 3;
+        TpvSwitcherUpdate route;
+        route.ValidModes = 0x0F;
+        route.SwitcherType = swtSS82;
+        route.ChannelSets = {{1, 3, 1}, {2, 5, 0}};
+        const int tPulse = db.task("Pulse three", pulse);
+        const int tRoute = db.task("Route", route);
+        const int relayAction =
+            db.action("On relay one", {line("Pulse three", tPulse), line("Route", tRoute)});
+        deviceID = db.device("Studio A", 1, relayAction);
+        station.setCorvane("General", "AudioSwitcher", QString::number(deviceID));
+        station.setCorvane("SerialPorts", "COM1", switcher.deviceName());
+    }
+    startBoth();
+    ASSERT_TRUE(station.waitForLog("COM1 port opened. (9600 baud)", 20000))
+        << station.corvaneLog().join('\n').toStdString();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    switcher.clearReceived();
+    ASSERT_TRUE(switcher.send("S0P,A,1,0\r\n"));
+    ASSERT_TRUE(station.waitForLog("Action On relay one completed successfully.", 20000))
+        << station.corvaneLog().join('\n').toStdString();
+    ASSERT_TRUE(switcher.waitForReceived("*0034*0057*0SL", std::chrono::milliseconds(5000)));
+    EXPECT_TRUE(switcher.received().startsWith("*0OR3P*0034*0057*0SL")) << switcher.received().toStdString();
+    // A second closure inside the lock-out starts nothing.
+    ASSERT_TRUE(switcher.send("S0P,A,1,0\r\n"));
+    ASSERT_TRUE(station.waitForLog("Relay 1 ignored. [Lock-Out]", 20000));
+    EXPECT_EQ(station.corvaneLog().filter("Action On relay one completed successfully.").size(), 1);
+
+    ASSERT_TRUE(station.corvane.terminate(30000));
+    const QByteArray audit = auditBytes(station);
+    EXPECT_TRUE(audit.contains(DOutDeviceCode(3).toLatin1())) << audit.size();
+    EXPECT_TRUE(audit.contains("Pulse three"));
 }
 
 } // namespace
