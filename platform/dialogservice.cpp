@@ -1,7 +1,9 @@
 #include "platform/dialogservice.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <cstdlib>
@@ -215,6 +217,109 @@ bool choiceFromPresets(const PresetAnswers& presets, ChoiceRequest& r) {
 
 } // namespace
 
+QString fileRequestTitle(const FileRequest& r) {
+    if (!r.title.isEmpty())
+        return r.title;
+    switch (r.kind) {
+    case FileRequestKind::Open:
+        return QStringLiteral("Open");
+    case FileRequestKind::Save:
+        return QStringLiteral("Save As");
+    case FileRequestKind::Folder:
+        break;
+    }
+    return QStringLiteral("Select Folder");
+}
+
+QStringList qtFileFilters(const QString& filter) {
+    QStringList out;
+    const QStringList parts = filter.split('|');
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        const QString name = parts[i].trimmed();
+        QString patterns = parts[i + 1].trimmed();
+        patterns.replace(';', ' ');
+        // "Text Files (*.TXT)" already names its patterns; a bare name gets them appended.
+        if (name.endsWith('(' + patterns + ')', Qt::CaseInsensitive))
+            out << name;
+        else
+            out << name + QStringLiteral(" (") + patterns + ')';
+    }
+    return out;
+}
+
+QString completeFileName(const FileRequest& r, const QString& chosen) {
+    QString path = chosen.trimmed();
+    if (path.isEmpty())
+        return path;
+    if (QFileInfo(path).isRelative() && !r.folder.isEmpty())
+        path = QDir(r.folder).filePath(path);
+    if (r.kind != FileRequestKind::Folder && !r.defaultExtension.isEmpty() &&
+        QFileInfo(path).suffix().isEmpty() && !path.endsWith('.'))
+        path += '.' + r.defaultExtension;
+    return QDir::cleanPath(path);
+}
+
+QString overwriteQuestion(const QString& path) {
+    return path + QStringLiteral(" already exists.\nDo you want to replace it?");
+}
+
+QString colorRequestTitle(const ColorRequest& r) {
+    return r.title.isEmpty() ? QStringLiteral("Color") : r.title;
+}
+
+namespace {
+
+bool fileFromPresets(DialogService& asker, const PresetAnswers& presets, FileRequest& r) {
+    const QString title = fileRequestTitle(r);
+    const auto preset = presets.match(title);
+    QString path;
+    if (preset && preset->compare(QLatin1String("Cancel"), Qt::CaseInsensitive) != 0)
+        path = completeFileName(r, *preset);
+    if (!path.isEmpty() && r.kind == FileRequestKind::Save && r.overwritePrompt && QFileInfo::exists(path)) {
+        MessageRequest q;
+        q.message = overwriteQuestion(path);
+        q.type = MsgDlgType::mtConfirmation;
+        q.buttons = mbYesNo;
+        q.owner = r.owner;
+        if (asker.messageDlg(q) != mrYes)
+            path.clear();
+    }
+    notifyDialogAnswered(title, path.isEmpty() ? QStringLiteral("Cancel") : path);
+    if (path.isEmpty())
+        return false;
+    r.fileName = path;
+    return true;
+}
+
+bool colorFromPresets(const PresetAnswers& presets, ColorRequest& r) {
+    const QString title = colorRequestTitle(r);
+    const auto preset = presets.match(title);
+    const bool chosen =
+        preset && !preset->isEmpty() && preset->compare(QLatin1String("Cancel"), Qt::CaseInsensitive) != 0;
+    notifyDialogAnswered(title, chosen ? *preset : QStringLiteral("Cancel"));
+    if (chosen)
+        r.color = *preset;
+    return chosen;
+}
+
+} // namespace
+
+bool DialogService::chooseFile(FileRequest& r) {
+    return fileFromPresets(*this, presetAnswersFromEnvironment(), r);
+}
+
+bool DialogService::chooseColor(ColorRequest& r) {
+    return colorFromPresets(presetAnswersFromEnvironment(), r);
+}
+
+bool HeadlessDialogService::chooseFile(FileRequest& r) {
+    return fileFromPresets(*this, presets_, r);
+}
+
+bool HeadlessDialogService::chooseColor(ColorRequest& r) {
+    return colorFromPresets(presets_, r);
+}
+
 bool DialogService::chooseItem(ChoiceRequest& r) {
     return choiceFromPresets(presetAnswersFromEnvironment(), r);
 }
@@ -274,6 +379,29 @@ int TimedMessageDlg(const QString& message, MsgDlgType type, MsgDlgButtons butto
     r.timeoutMs = timeoutMs;
     r.timeoutResult = timeoutResult;
     return dialogs().messageDlg(r);
+}
+
+void ShowInformation(const QString& message, QObject* owner) {
+    TimedMessageDlg(message, MsgDlgType::mtInformation, mbOK, 0, mrNone, owner, 0);
+}
+
+void ShowWarning(const QString& message, QObject* owner) {
+    TimedMessageDlg(message, MsgDlgType::mtWarning, mbOK, 0, mrNone, owner, 0);
+}
+
+QString PromptForFileName(FileRequestKind kind, const QString& title, const QString& filter,
+                          const QString& defaultExtension, const QString& folder, const QString& fileName,
+                          bool overwritePrompt, QObject* owner) {
+    FileRequest r;
+    r.kind = kind;
+    r.title = title;
+    r.filter = filter;
+    r.defaultExtension = defaultExtension;
+    r.folder = folder;
+    r.fileName = fileName;
+    r.overwritePrompt = overwritePrompt;
+    r.owner = owner;
+    return dialogs().chooseFile(r) ? r.fileName : QString();
 }
 
 } // namespace platform

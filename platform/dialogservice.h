@@ -116,6 +116,41 @@ QString choiceQuestion(const ChoiceRequest& request);
 // ticked, or "Cancel".
 QString choiceAnswerText(const ChoiceRequest& request, bool chosen);
 
+// A file or folder request. The filter is written "Name|*.X|Name|*.Y;*.Z" (pairs of a name and
+// its patterns); the default extension is added to a chosen name without one. Preset answers
+// (matched against the title, or "Open" / "Save As" / "Select Folder" when it is empty): a path
+// (a relative one lies in the start folder) or "Cancel".
+enum class FileRequestKind { Open, Save, Folder };
+struct FileRequest {
+    FileRequestKind kind = FileRequestKind::Open;
+    QString title;                // empty: "Open", "Save As" or "Select Folder"
+    QString filter;               // "Text Files (*.TXT)|*.TXT|All Files (*.*)|*.*"
+    int filterIndex = 1;          // the filter shown first, from 1
+    QString defaultExtension;     // "TXT", without the dot
+    QString folder;               // the start folder; empty: the current one
+    QString fileName;             // in: the name proposed; out: the full path chosen
+    bool overwritePrompt = false; // Save: ask before replacing an existing file
+    QObject* owner = nullptr;
+};
+// The title a file request is asked and reported by.
+QString fileRequestTitle(const FileRequest& request);
+// The filter pairs in the form of Qt's file dialog: "Text Files (*.TXT)", "All Files (*.*)".
+QStringList qtFileFilters(const QString& filter);
+// A chosen name completed as the dialog completes it: a relative name is taken in the start
+// folder, and a name without an extension gets the default one.
+QString completeFileName(const FileRequest& request, const QString& chosen);
+// The question asked before a save replaces an existing file.
+QString overwriteQuestion(const QString& path);
+
+// A colour request: the start colour and the answer as a colour text ("#rrggbb" or a colour
+// name); preset answers are matched against the title ("Color" when it is empty).
+struct ColorRequest {
+    QString title;
+    QString color; // in: the start colour; out: the colour chosen ("#rrggbb", or a preset's text)
+    QObject* owner = nullptr;
+};
+QString colorRequestTitle(const ColorRequest& request);
+
 // Preset answers: lines "text prefix = answer"; the first line whose prefix starts the message
 // (without regard to case) gives the answer. Lines starting with ";" or "#" are comments.
 class PresetAnswers {
@@ -144,6 +179,9 @@ public:
     // A service without a list window of its own answers from the environment's presets and
     // otherwise cancels, so that no caller waits for a window that does not exist.
     virtual bool chooseItem(ChoiceRequest& request);
+    // File and colour requests: the same rule (presets of the environment, else cancelled).
+    virtual bool chooseFile(FileRequest& request);
+    virtual bool chooseColor(ColorRequest& request);
 };
 
 // Answers without a window: a preset answer when one matches, else the time-out answer of a
@@ -155,6 +193,8 @@ public:
     int messageDlg(const MessageRequest& request) override;
     bool inputQuery(InputRequest& request) override;
     bool chooseItem(ChoiceRequest& request) override;
+    bool chooseFile(FileRequest& request) override;
+    bool chooseColor(ColorRequest& request) override;
     void beep() override {}
     PresetAnswers& presets() { return presets_; }
 
@@ -179,5 +219,13 @@ void notifyDialogAnswered(const QString& message, const QString& answer);
 int MessageDlg(const QString& message, MsgDlgType type, MsgDlgButtons buttons, int helpContext = 0);
 int TimedMessageDlg(const QString& message, MsgDlgType type, MsgDlgButtons buttons, int helpContext,
                     int timeoutResult, QObject* owner, int timeoutMs);
+// The platform's standard boxes (information or warning with OK) through the service.
+void ShowInformation(const QString& message, QObject* owner = nullptr);
+void ShowWarning(const QString& message, QObject* owner = nullptr);
+// A file request with the usual fields; returns the chosen path, empty when cancelled.
+QString PromptForFileName(FileRequestKind kind, const QString& title, const QString& filter,
+                          const QString& defaultExtension, const QString& folder,
+                          const QString& fileName = QString(), bool overwritePrompt = false,
+                          QObject* owner = nullptr);
 
 } // namespace platform

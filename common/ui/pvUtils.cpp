@@ -29,6 +29,18 @@
 
 namespace ui {
 
+QString prettyNameFrom(const QByteArray& osRelease) {
+    for (const QByteArray& line : osRelease.split('\n')) {
+        if (!line.startsWith("PRETTY_NAME="))
+            continue;
+        QByteArray v = line.mid(12).trimmed();
+        if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+            v = v.mid(1, v.size() - 2);
+        return QString::fromUtf8(v);
+    }
+    return QString();
+}
+
 namespace {
 
 QByteArray readSystemFile(const char* path) {
@@ -55,16 +67,8 @@ QString machineName() {
 }
 
 QString osReleaseName() {
-    const QByteArray text = readSystemFile("/etc/os-release");
-    for (const QByteArray& line : text.split('\n')) {
-        if (!line.startsWith("PRETTY_NAME="))
-            continue;
-        QByteArray v = line.mid(12).trimmed();
-        if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-            v = v.mid(1, v.size() - 2);
-        return QString::fromUtf8(v);
-    }
-    return QStringLiteral("Linux");
+    const QString name = prettyNameFrom(readSystemFile("/etc/os-release"));
+    return name.isEmpty() ? QStringLiteral("Linux") : name;
 }
 
 // "Key: value" of a /proc file, the first such line; empty when missing.
@@ -387,28 +391,27 @@ ProcessorFacts parseCpuInfo(const QByteArray& cpuinfo, const QString& machine, i
     return p;
 }
 
-QStringList processorInfoLines(const ProcessorFacts& p, int mhz) {
-    QString type;
-    switch (p.processorType) {
+QString processorTypeText(int processorType) {
+    switch (processorType) {
     case 386:
-        type = QStringLiteral(" 386");
-        break;
+        return QStringLiteral(" 386");
     case 486:
-        type = QStringLiteral(" 486");
-        break;
+        return QStringLiteral(" 486");
     case 586:
-        type = QStringLiteral(" Pentium");
-        break;
+        return QStringLiteral(" Pentium");
     case 4000:
-        type = QStringLiteral(" MIPS Risc 4000");
-        break;
+        return QStringLiteral(" MIPS Risc 4000");
     case 21064:
-        type = QStringLiteral(" ALPHA");
-        break;
+        return QStringLiteral(" ALPHA");
     default:
-        type = QStringLiteral("Unknown");
-        break;
+        return QString();
     }
+}
+
+QStringList processorInfoLines(const ProcessorFacts& p, int mhz) {
+    QString type = processorTypeText(p.processorType);
+    if (type.isEmpty())
+        type = QStringLiteral("Unknown");
     return {QStringLiteral("Processor ID: %1").arg(p.architecture),
             QStringLiteral("Numbers of Processors: %1").arg(p.count),
             QStringLiteral("Processor Type: ") + type,
@@ -426,18 +429,21 @@ bool pvGetProcessorInfo(QStringList& list) {
     return true;
 }
 
-int cpuSpeedFrom(const QByteArray& baseKHz, const QByteArray& maxKHz, const QByteArray& cpuinfo) {
+double cpuSpeedMHzFrom(const QByteArray& baseKHz, const QByteArray& maxKHz, const QByteArray& cpuinfo) {
     for (const QByteArray& khz : {baseKHz, maxKHz}) {
         bool ok = false;
         const long long v = khz.trimmed().toLongLong(&ok);
         if (ok && v > 0)
-            return int((v + 500) / 1000);
+            return double(v) / 1000.0;
     }
     bool ok = false;
     const double mhz = procValue(cpuinfo, "cpu MHz").toDouble(&ok);
-    if (ok && mhz >= 1)
-        return int(std::lround(mhz));
-    return 1;
+    return ok && mhz > 0 ? mhz : 0.0;
+}
+
+int cpuSpeedFrom(const QByteArray& baseKHz, const QByteArray& maxKHz, const QByteArray& cpuinfo) {
+    const double mhz = cpuSpeedMHzFrom(baseKHz, maxKHz, cpuinfo);
+    return mhz >= 1 ? int(std::lround(mhz)) : 1;
 }
 
 int pvGetCpuSpeed() {

@@ -17,6 +17,8 @@ namespace ui {
 // Operating-system codes of the settings and the log; every Linux system is 16 ("anything else").
 enum : std::uint8_t { osWin32s = 0, osWin95Family = 1, osNTFamily = 5, osOther = 16 };
 std::uint8_t OSCode();
+// The PRETTY_NAME of an /etc/os-release text, unquoted; empty when it has none.
+QString prettyNameFrom(const QByteArray& osRelease);
 // "PRETTY_NAME of /etc/os-release (kernel name, release and machine)".
 const QString& OSName();
 
@@ -86,9 +88,14 @@ struct ProcessorFacts {
     int revision = 0; // model in the high byte, stepping in the low byte
 };
 ProcessorFacts parseCpuInfo(const QByteArray& procCpuinfo, const QString& machine, int count);
+// " 386", " 486", " Pentium", " MIPS Risc 4000", " ALPHA" for their types; empty for any other.
+QString processorTypeText(int processorType);
 QStringList processorInfoLines(const ProcessorFacts& p, int mhz);
 // The clock from the system's texts: a kHz figure of cpufreq when given (not empty), else the
 // first "cpu MHz" of /proc/cpuinfo; 1 when neither holds one.
+// The same clock in MHz with its fraction; 0 when neither holds one.
+double cpuSpeedMHzFrom(const QByteArray& baseFrequencyKHz, const QByteArray& maxFrequencyKHz,
+                       const QByteArray& procCpuinfo);
 int cpuSpeedFrom(const QByteArray& baseFrequencyKHz, const QByteArray& maxFrequencyKHz,
                  const QByteArray& procCpuinfo);
 

@@ -18,6 +18,9 @@ public:
     bool inputQuery(platform::InputRequest& request) override;
     // The list window TfrmSelectNxServer, unless a preset answers.
     bool chooseItem(platform::ChoiceRequest& request) override;
+    // QFileDialog (never the desktop's own) and QColorDialog, unless a preset answers.
+    bool chooseFile(platform::FileRequest& request) override;
+    bool chooseColor(platform::ColorRequest& request) override;
     void beep() override;
     platform::PresetAnswers& presets() { return headless_.presets(); }
 

@@ -173,7 +173,8 @@ bool TextToExtCmd(const QString& text, TExtCmdArray& bytes, bool addReturn, bool
 
 // ---- bit strings and codes
 
-std::uint8_t EightCharsToByte(const QString& text, const TLogLine& log) {
+std::uint8_t EightCharsToByte(const QString& given, const TLogLine& log, bool dropCommas) {
+    const QString text = dropCommas ? QString(given).remove(',') : given;
     unsigned v = 0;
     for (const QChar c : text.left(8)) {
         if (c == '0' || c == '1') {
@@ -187,7 +188,8 @@ std::uint8_t EightCharsToByte(const QString& text, const TLogLine& log) {
     return std::uint8_t(v);
 }
 
-QString BitsToHex(const QString& text, const TLogLine& log) {
+QString BitsToHex(const QString& given, const TLogLine& log, bool dropCommas) {
+    const QString text = dropCommas ? QString(given).remove(',') : given;
     if (text.size() <= 8)
         return hex2(EightCharsToByte(text, log)) + QStringLiteral("00");
     return hex2(EightCharsToByte(text.left(8), log)) + hex2(EightCharsToByte(text.mid(8, 8), log));

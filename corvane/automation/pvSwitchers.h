@@ -87,12 +87,14 @@ bool TextToExtCmd(const QString& text, TExtCmdArray& bytes, bool addReturn, bool
 // ---- bit strings and device codes
 
 using TLogLine = std::function<void(const QString&)>;
+// Both come in two forms: the main window's, for received data, removes every comma from the
+// text first (dropCommas); the action thread's, for the bus masks, takes the text as it is.
 // The byte of up to eight "0"/"1" characters, the first the most significant. Another character
 // is reported through log (when given) and skipped without a shift, but counts among the eight.
-std::uint8_t EightCharsToByte(const QString& text, const TLogLine& log = {});
+std::uint8_t EightCharsToByte(const QString& text, const TLogLine& log = {}, bool dropCommas = false);
 // Two hex digits of the first eight characters and two of the next eight ("00" when the text
 // has eight characters or fewer).
-QString BitsToHex(const QString& text, const TLogLine& log = {});
+QString BitsToHex(const QString& text, const TLogLine& log = {}, bool dropCommas = false);
 // Two hex digits that make the four bytes of eight hex characters add up to a multiple of 256.
 QString AuditChecksum(const QString& eightHex);
 

@@ -52,7 +52,7 @@ struct TAutomationWindows {
                                                        eventlog::TpvLogThread* logWriter)>
         switcherStatus;
     // Shows lines in the item list window, modal, centred on the owner, with the caption; the
-    // list widens to its items and carries the top text "Corvane 2".
+    // list widens to its items and carries the top text "Corvane 2" (filled from the start).
     std::function<void(QWidget* owner, const QString& caption, const QStringList& lines)> relayMap;
     // The same list for the running actions; the list does not widen.
     std::function<void(QWidget* owner, const QString& caption, const QStringList& lines)> runningActions;

@@ -8,6 +8,7 @@
 #include "common/eventlog/pvAppEventLog.h"
 #include "common/formats/pvRibo_AdtRpt_Thread.h"
 #include "common/settings/settingsFiles.h"
+#include "common/ui/genItemList.h"
 #include "common/ui/monitors.h"
 #include "corvane/automation/pvSwitchers.h"
 #include "corvane/onair/automationWindows.h"
@@ -22,7 +23,20 @@
 namespace onair {
 
 TAutomationWindows& automationWindows() {
-    static TAutomationWindows windows;
+    // The relay map shows in the item list window; the status window comes with the tool windows.
+    static TAutomationWindows windows = [] {
+        TAutomationWindows w;
+        w.relayMap = [](QWidget* owner, const QString& caption, const QStringList& lines) {
+            ui::TfrmGenItemList list(owner);
+            list.setWindowTitle(caption);
+            list.setItems(lines);
+            list.AdjustWidthToItems(true);
+            list.SetTopText(QStringLiteral("Corvane 2"));
+            ui::centreOverParentWindow(&list);
+            list.exec();
+        };
+        return w;
+    }();
     return windows;
 }
 
@@ -80,36 +94,37 @@ void TfrmCVMainForm::createAutomationMenu() {
 
 // ---- the COM threads
 
-void TfrmCVMainForm::pCreateSwitcherThread(int deviceID, int comPort, int baudRate) {
-    if (switcherThread_)
-        pStopSwitcherThread();
-    logLine(QStringLiteral("Creating audio switcher control thread."));
+namespace {
+
+// A COM thread of the window on the port, started.
+std::unique_ptr<automation::TcvCOMThread> startComThread(QObject* owner, int deviceID, int comPort,
+                                                         int baudRate) {
     auto t = std::make_unique<automation::TcvCOMThread>();
     t->DeviceID = deviceID;
     t->ComNumber = comPort;
     t->Baud = baudRate;
     t->PortDevice = automation::ComPortDevice(comPort, settings::fGetIniFileName());
-    t->OwnerHandle = this;
+    t->OwnerHandle = owner;
     t->DebugLog = eventlog::DebugMode();
     t->LogThread = eventlog::appEventLog();
     t->Resume();
-    switcherThread_ = std::move(t);
+    return t;
+}
+
+} // namespace
+
+void TfrmCVMainForm::pCreateSwitcherThread(int deviceID, int comPort, int baudRate) {
+    if (switcherThread_)
+        pStopSwitcherThread();
+    logLine(QStringLiteral("Creating audio switcher control thread."));
+    switcherThread_ = startComThread(this, deviceID, comPort, baudRate);
 }
 
 void TfrmCVMainForm::pCreateExtCtrlThread(int comPort, int baudRate) {
     if (extControlThread_)
         pStopExtCtrlThread();
     logLine(QStringLiteral("Creating external control thread."));
-    auto t = std::make_unique<automation::TcvCOMThread>();
-    t->DeviceID = -1;
-    t->ComNumber = comPort;
-    t->Baud = baudRate;
-    t->PortDevice = automation::ComPortDevice(comPort, settings::fGetIniFileName());
-    t->OwnerHandle = this;
-    t->DebugLog = eventlog::DebugMode();
-    t->LogThread = eventlog::appEventLog();
-    t->Resume();
-    extControlThread_ = std::move(t);
+    extControlThread_ = startComThread(this, -1, comPort, baudRate);
 }
 
 void TfrmCVMainForm::pStopSwitcherThread() {

@@ -4,6 +4,7 @@
 #include "durnell/shell/dmSerial.h"
 #include "durnell/shell/engineLog.h"
 #include "durnell/shell/enginePlayers.h"
+#include "durnell/shell/frmAbout.h"
 #include "durnell/shell/playerDisplay.h"
 #include "platform/files.h"
 
@@ -72,7 +73,7 @@ void TY2::buildWindow() {
     durnellMenu_->addSeparator();
     QAction* about = durnellMenu_->addAction(QStringLiteral("About"));
     about->setObjectName(QStringLiteral("About3"));
-    about->setEnabled(false); // the engine's About window is not part of this build yet
+    connect(about, &QAction::triggered, this, &TY2::About3Click);
     durnellMenu_->addSeparator();
     QAction* exit = durnellMenu_->addAction(QStringLiteral("Exit"));
     exit->setObjectName(QStringLiteral("Exit2"));
@@ -120,6 +121,13 @@ void TY2::buildWindow() {
     timer3_->setInterval(1000);
     connect(timer3_, &QTimer::timeout, this, &TY2::Timer3Timer);
     timer3_->start();
+}
+
+void TY2::About3Click() {
+    TfrmAbout about(this);
+    about.pSetDisplay(QStringLiteral("Durnell"), engineVersionText(), engineNoticeText(), APTXDecoder());
+    pvCenterOverParent(this, &about);
+    about.exec();
 }
 
 void TY2::pSetTCPConnect(const QColor& color, const QString& caption) {

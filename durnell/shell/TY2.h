@@ -64,6 +64,8 @@ public:
     void CreatIPSvr();
     void CloseIP();
     void Exit2Click();
+    // The menu's "About": the About window over this one, modal.
+    void About3Click();
     void IniTimerTimer();
     void GetSettings();
     void Timer3Timer();

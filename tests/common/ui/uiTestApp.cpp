@@ -35,4 +35,16 @@ void whenModal(std::function<void(QDialog*)> action) {
     timer->start();
 }
 
+Answers::Answers(std::initializer_list<std::pair<QString, QString>> presets) {
+    for (const auto& [question, answer] : presets)
+        service.presets().add(question, answer);
+    platform::setDialogService(&service);
+    platform::setDialogObserver([this](const QString& m, const QString& a) { seen << m + "=" + a; });
+}
+
+Answers::~Answers() {
+    platform::setDialogObserver(nullptr);
+    platform::setDialogService(nullptr);
+}
+
 } // namespace uitest

@@ -1,10 +1,15 @@
 #pragma once
 // The widget application of the GUI tests (offscreen), and helpers to answer modal windows.
 
+#include "platform/dialogservice.h"
+
 #include <QApplication>
 #include <QDialog>
+#include <QStringList>
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 namespace uitest {
 
@@ -12,5 +17,16 @@ QApplication& app();
 
 // Runs the action on the next modal dialog that appears (polling the event loop), once.
 void whenModal(std::function<void(QDialog*)> action);
+
+// A headless dialog service with the given presets, installed for the life of the object, that
+// records every question with its answer as "question=answer".
+struct Answers {
+    explicit Answers(std::initializer_list<std::pair<QString, QString>> presets = {});
+    ~Answers();
+    Answers(const Answers&) = delete;
+    Answers& operator=(const Answers&) = delete;
+    platform::HeadlessDialogService service;
+    QStringList seen;
+};
 
 } // namespace uitest

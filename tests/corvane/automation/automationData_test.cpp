@@ -5,10 +5,10 @@
 #include "common/database/taskList.h"
 #include "common/eventlog/pvLogThread.h"
 #include "common/formats/byteFields.h"
-#include "common/programFolder.h"
 #include "corvane/automation/automationData.h"
 #include "corvane/automation/musicExport.h"
 #include "corvane/automation/pvTaskObject.h"
+#include "embeddedNexus.h"
 #include "platform/dialogservice.h"
 #include "support/privateTmpfs.h"
 
@@ -28,24 +28,9 @@ namespace {
 class AutomationData : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "automation_data_tests";
-            static char* argv[] = {name, nullptr};
-            static QCoreApplication app(argc, argv);
-        }
-        writer.BeginWithoutThread();
-        platform::setDialogService(&dialogs);
-        nexus = std::make_unique<TDMNexus>();
-        nexus->LogThread = &writer;
-        nexus->DBIniFileName = home.filePath("Corvane.ini");
         QString message;
-        ASSERT_TRUE(nexus->fActivateDatabase(QString(), true, QString(), false, message))
-            << message.toStdString();
-    }
-    void TearDown() override {
-        nexus.reset();
-        platform::setDialogService(nullptr);
+        ASSERT_TRUE(db.activate(message)) << message.toStdString();
+        nexus = db.nexus.get();
     }
 
     int addAction(const QString& name, const QStringList& lines) {
@@ -84,10 +69,9 @@ protected:
         return database::taskListFromData(t.AsBytes("Data"));
     }
 
-    testsupport::ProgramFolder home;
-    eventlog::TpvLogThread writer;
-    platform::HeadlessDialogService dialogs;
-    std::unique_ptr<TDMNexus> nexus;
+    testsupport::EmbeddedNexus db;
+    testsupport::ProgramFolder& home = db.home;
+    TDMNexus* nexus = nullptr;
 };
 
 } // namespace

@@ -168,6 +168,12 @@ TEST(DeviceCodes, BitStringsChecksumsAndCodes) {
     EXPECT_EQ(EightCharsToByte("1x01", log), 0x05); // skipped without a shift
     EXPECT_EQ(logged, QStringList{"EightCharsToByte: Invalid character \"x\" in input string \"1x01\"."});
 
+    // The main window's form takes received lists with their commas.
+    EXPECT_EQ(EightCharsToByte("1,0,0,0,0,0,0,1", log, true), 0x81);
+    EXPECT_EQ(BitsToHex("0,0,0,0,0,0,0,0,1", log, true), "0001");
+    logged.clear();
+    EXPECT_EQ(BitsToHex("1,0", log), "0200"); // the action thread's form: the comma is not a bit
+    EXPECT_EQ(logged.size(), 1);
     struct Hex {
         const char* bits;
         const char* hex;

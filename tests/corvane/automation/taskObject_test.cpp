@@ -235,6 +235,39 @@ TEST(TaskStream, FieldsAreReadFromTheirFixedOffsets) {
         EXPECT_EQ(e.EndDate, 46100);
     }
     {
+        auto text = [](const QByteArray& t) { return i32(std::int32_t(t.size())) + t; };
+        const QByteArray b = base(6) + text("C1") + text("Desc") + text("Ag") + text("02:30") + i32(150000) +
+                             i32(2500) + text("+2") + text("+9") + hex("0300000000000080 04") + i32(7) +
+                             i32(8) + hex("00 01 00") + i32(80) + hex("00") + i32(44100) + i32(128000) +
+                             i32(2) + i32(4) + i32(9);
+        auto t = LoadTaskObject(6, b, error);
+        ASSERT_TRUE(t);
+        auto& r = static_cast<TpvStartRecord&>(*t);
+        EXPECT_EQ(r.CartNumber, "C1");
+        EXPECT_EQ(r.Description, "Desc");
+        EXPECT_EQ(r.Agency, "Ag");
+        EXPECT_EQ(r.LogLength, "02:30");
+        EXPECT_EQ(r.Length, 150000);
+        EXPECT_EQ(r.AuxMark, 2500);
+        EXPECT_EQ(r.StartDate, "+2");
+        EXPECT_EQ(r.EndDate, "+9");
+        EXPECT_EQ(r.DistributionNodes, 0x8000000000000003ull);
+        EXPECT_EQ(r.FileType, 4);
+        EXPECT_EQ(r.RecordDevice, 7);
+        EXPECT_EQ(r.RecordChannel, 8);
+        EXPECT_EQ(r.CartExists, 0);
+        EXPECT_EQ(r.DeviceBusy, 1);
+        EXPECT_FALSE(r.AutoStart);
+        EXPECT_EQ(r.StorageMethod, 80);
+        EXPECT_FALSE(r.Stereo);
+        EXPECT_EQ(r.SampleRate, 44100);
+        EXPECT_EQ(r.BitRate, 128000);
+        EXPECT_EQ(r.MpegLayer, 2);
+        EXPECT_EQ(r.MpegMode, 4);
+        EXPECT_EQ(r.OwnerNode, 9);
+        EXPECT_EQ(TaskObjectData(r), b);
+    }
+    {
         // The base part's own order: EndMinute, EndTime, UseHourParts, StartMinute, StartTime.
         const QByteArray b =
             hex("03") + i32(1800) + i32(50000) + hex("01") + i32(300) + i32(40000) + hex("44 01") + "\x01";

@@ -6,6 +6,7 @@
 #include "common/eventlog/pvLogThread.h"
 #include "common/programFolder.h"
 #include "corvane/automation/deviceMap.h"
+#include "corvane/automation/embeddedNexus.h"
 #include "corvane/onair/switcherLink.h"
 #include "platform/clock.h"
 #include "platform/dialogservice.h"
@@ -256,24 +257,9 @@ namespace {
 class RelayMapTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "onair_switcher_tests";
-            static char* argv[] = {name, nullptr};
-            static QCoreApplication app(argc, argv);
-        }
-        writer.BeginWithoutThread();
-        platform::setDialogService(&dialogs);
-        nexus = std::make_unique<database::TDMNexus>();
-        nexus->LogThread = &writer;
-        nexus->DBIniFileName = home.filePath("Corvane.ini");
         QString message;
-        ASSERT_TRUE(nexus->fActivateDatabase(QString(), true, QString(), false, message))
-            << message.toStdString();
-    }
-    void TearDown() override {
-        nexus.reset();
-        platform::setDialogService(nullptr);
+        ASSERT_TRUE(db.activate(message)) << message.toStdString();
+        nexus = db.nexus.get();
     }
     int addDevice(const QByteArray& data, const QByteArray& lockOut) {
         database::TDbTable& t = nexus->nxTblExtDevices;
@@ -289,10 +275,8 @@ protected:
         return t.AsInteger("DeviceID");
     }
 
-    testsupport::ProgramFolder home;
-    eventlog::TpvLogThread writer;
-    platform::HeadlessDialogService dialogs;
-    std::unique_ptr<database::TDMNexus> nexus;
+    testsupport::EmbeddedNexus db;
+    database::TDMNexus* nexus = nullptr;
 };
 
 automation::TDeviceMap relayMap() {
@@ -315,7 +299,7 @@ TEST_F(RelayMapTest, TheMapAndLockOutsOfTheDeviceRow) {
     info.SwitcherID = id;
     info.SwitcherName = "Studio A";
     info.RelayList = {{"stale", 1}};
-    link.pLoadRelayMap(nexus.get(), info);
+    link.pLoadRelayMap(nexus, info);
     ASSERT_EQ(info.RelayList.size(), 2);
     EXPECT_EQ(info.RelayList[0].Text, "Relay 01 [Top of Hour : 5]");
     EXPECT_EQ(info.RelayList[0].ActionID, 5);
@@ -364,7 +348,7 @@ TEST_F(RelayMapTest, MissingRowsMapsAndGroups) {
         TpvSwitcherInfo info;
         info.SwitcherID = id;
         info.SwitcherName = "Studio A";
-        link.pLoadRelayMap(nexus.get(), info);
+        link.pLoadRelayMap(nexus, info);
         QStringList expected;
         for (const QString& l : c.logs)
             expected << l.arg(id);

@@ -3,13 +3,9 @@
 // database, the status query, status lines and relay closures audited with their device codes,
 // a lock-out, and the lines of the external-control port.
 
-#include "common/database/DMNexus.h"
-#include "common/database/taskList.h"
-#include "common/eventlog/pvLogThread.h"
-#include "corvane/automation/deviceMap.h"
-#include "platform/dialogservice.h"
 #include "programTestUtil.h"
 #include "switcherSim.h"
+#include "switcherStation.h"
 
 #include <QDirIterator>
 
@@ -31,52 +27,6 @@ QCoreApplication& app() {
 }
 
 constexpr int StartTimeout = 60000;
-
-// Lays out the station's database as the automation setup leaves it: one switcher with its port
-// map and lock-outs, and the action its first relay input starts.
-int prepareDatabase(const Station& station) {
-    const QByteArray oldHome = qgetenv("CORVANE_HOME");
-    qputenv("CORVANE_HOME", station.path().toLocal8Bit());
-    int deviceID = 0;
-    {
-        eventlog::TpvLogThread writer;
-        writer.BeginWithoutThread();
-        platform::HeadlessDialogService dialogs;
-        platform::setDialogService(&dialogs);
-        database::TDMNexus nexus;
-        nexus.LogThread = &writer;
-        nexus.DBIniFileName = station.file("Corvane.ini");
-        QString message;
-        if (nexus.fActivateDatabase(QString(), true, QString(), false, message)) {
-            database::TDbTable& actions = nexus.nxTblActions;
-            actions.Insert();
-            actions.SetFieldValue("ActionName", "Top of Hour");
-            actions.SetFieldValue("Data", database::taskListToData({}));
-            actions.Post();
-            const int actionID = actions.AsInteger("ActionID");
-
-            automation::TDeviceMap map;
-            map.Rows = {{"Relay Inputs",
-                         0,
-                         0,
-                         {{"Relay 01", actionID, 1, {{"Top of Hour", 0, 0, {}}}}, {"Relay 02", 0, 0, {}}}}};
-            QByteArray lockOut(32, '\0');
-            lockOut[0] = 30;
-            database::TDbTable& devices = nexus.nxTblExtDevices;
-            devices.Insert();
-            devices.SetFieldValue("DeviceName", "Studio A");
-            devices.SetFieldValue("DeviceType", 0);
-            devices.SetFieldValue("DevicePort", 1);
-            devices.SetFieldValue("Data", automation::WriteDeviceMap(map));
-            devices.SetFieldValue("LockOut", lockOut);
-            devices.Post();
-            deviceID = devices.AsInteger("DeviceID");
-        }
-        platform::setDialogService(nullptr);
-    }
-    qputenv("CORVANE_HOME", oldHome);
-    return deviceID;
-}
 
 // Every audit file of the station, as bytes.
 QByteArray auditBytes(const Station& station) {

@@ -2,10 +2,12 @@
 // its stream menus and its stored position.
 
 #include "common/eventlog/pvLogThread.h"
+#include "common/ui/uiTestApp.h"
 #include "durnell/shell/TY2.h"
 #include "durnell/shell/dmSerial.h"
 #include "durnell/shell/engineLog.h"
 #include "durnell/shell/enginePlayers.h"
+#include "durnell/shell/frmAbout.h"
 #include "durnell/shell/instanceGuard.h"
 #include "engineTestApp.h"
 #include "platform/files.h"
@@ -15,10 +17,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -284,6 +288,152 @@ TEST_F(Window, ASecondStartRaisesTheFirstWindow) {
     TSingleInstanceGuard elsewhere;
     EXPECT_TRUE(elsewhere.Acquire());
     EXPECT_NE(platform::fLocalServerName("TY2"), QString());
+}
+
+struct AboutSeen {
+    QString title, version;
+    bool logo = false;
+    QPoint at;
+    QSize size;
+};
+
+AboutSeen openAbout(TY2& window) {
+    AboutSeen seen;
+    uitest::whenModal([&](QDialog* d) {
+        auto* about = qobject_cast<TfrmAbout*>(d);
+        ASSERT_NE(about, nullptr);
+        seen.title = about->windowTitle();
+        seen.version = about->LabelVersion()->text();
+        seen.logo = about->PanelLogo()->isVisibleTo(about);
+        seen.at = about->pos();
+        seen.size = about->size(); // placed before it had a frame
+        about->accept();
+    });
+    QAction* item = window.findChild<QAction*>("About3");
+    EXPECT_TRUE(item && item->isEnabled());
+    if (item)
+        item->trigger();
+    return seen;
+}
+
+TEST_F(Window, AboutShowsTheLogoOnlyWithTheCodecLibrary) {
+    struct Case {
+        bool library;
+    } cases[] = {{true}, {false}};
+    for (const auto& c : cases) {
+        if (c.library)
+            qunsetenv("DURNELL_APTX_LIBRARY");
+        else
+            qputenv("DURNELL_APTX_LIBRARY", home.filePath("missing.so").toLocal8Bit());
+        writeIni("");
+        open();
+        ASSERT_EQ(window->APTXDecoder(), c.library);
+        window->setGeometry(200, 150, 500, 300);
+        window->show();
+        const AboutSeen seen = openAbout(*window);
+        EXPECT_EQ(seen.title, "About Durnell");
+        EXPECT_EQ(seen.version, engineVersionText());
+        EXPECT_FALSE(seen.version.isEmpty());
+        EXPECT_EQ(seen.logo, c.library);
+        const QRect screen = window->screen()->geometry();
+        EXPECT_EQ(seen.at, centredOverParent(window->frameGeometry(), seen.size, screen));
+        window.reset();
+    }
+}
+
+TEST(EngineAbout, DisplayAndTreeFromTheSystemsTexts) {
+    enginetest::ensureWindowApplication();
+    TfrmAbout about;
+    EXPECT_EQ(about.windowTitle(), "About ");
+    EXPECT_EQ(about.LabelVersion()->text(), "Unknown");
+    EXPECT_FALSE(about.PanelLogo()->isVisibleTo(&about));
+    EXPECT_EQ(about.fcLabelSignature()->font().pixelSize(), 27);
+    EXPECT_TRUE(about.fcLabelSignature()->font().bold());
+    about.pSetDisplay("Durnell", "2.2", "A notice", true);
+    EXPECT_EQ(about.windowTitle(), "About Durnell");
+    EXPECT_EQ(about.fcLabelSignature()->text(), "Durnell");
+    EXPECT_EQ(about.noticeLabel()->text(), "A notice");
+    EXPECT_TRUE(about.PanelLogo()->isVisibleTo(&about));
+    about.pSetDisplay("Durnell", "2.2", "A notice", false);
+    EXPECT_FALSE(about.PanelLogo()->isVisibleTo(&about));
+
+    EngineSystemTexts t;
+    t.osRelease = "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n";
+    t.unameOk = true;
+    t.kernelRelease = "6.1.0-18-amd64";
+    t.kernelVersion = "#1 SMP PREEMPT_DYNAMIC Debian 6.1.76-1 (2024-02-01)";
+    t.machine = "x86_64";
+    t.meminfo = "MemTotal:        8000000 kB\nMemFree:  100 kB\nMemAvailable:    2000000 kB\n"
+                "CommitLimit:     9000000 kB\nCommitted_AS:    3000000 kB\n";
+    t.selfStatus = "VmSize:  100000 kB\n";
+    t.cpuinfo = "processor\t: 0\ncpu family\t: 6\nmodel\t\t: 158\nstepping\t: 10\ncpu MHz\t\t: 3600.126\n";
+    t.processorCount = 4;
+    about.pDoSystemInfoFrom(t);
+    QTreeWidget* tree = about.TVSysInfo();
+    ASSERT_EQ(tree->topLevelItemCount(), 3);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), "Operatiing System");
+    ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1); // no registration lines
+    EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0),
+              "Debian GNU/Linux 12 (bookworm) Version 6.1 (Build 0: #1 SMP PREEMPT_DYNAMIC Debian 6.1.76-1 "
+              "(2024-02-01))");
+    EXPECT_EQ(tree->topLevelItem(1)->text(0), "Memory Information");
+    ASSERT_EQ(tree->topLevelItem(1)->childCount(), 11);
+    EXPECT_EQ(tree->topLevelItem(1)->child(1)->text(0), "Total Memory: 8,192,000,000");
+    EXPECT_EQ(tree->topLevelItem(1)->child(3)->text(0), "Memory Used: 75%");
+    EXPECT_EQ(tree->topLevelItem(2)->text(0), "Processor Information");
+    QStringList processor;
+    for (int i = 0; i < tree->topLevelItem(2)->childCount(); ++i)
+        processor << tree->topLevelItem(2)->child(i)->text(0);
+    EXPECT_EQ(processor, QStringList({"Processor ID: 9", "Numbers of Processors: 4", "Processor Type: ",
+                                      "Level 6  Rev. 158.10", "Processor Speed: 3600.13 mHz"}));
+
+    about.puExpandAllNodesClick();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(tree->topLevelItem(i)->isExpanded()) << i;
+    about.puCollapseAllNodesClick();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(tree->topLevelItem(i)->isExpanded()) << i;
+
+    // cpufreq's base clock comes first; an old processor has its type's name.
+    t.baseFrequencyKHz = "2400000\n";
+    t.machine = "i686";
+    QStringList lines;
+    ASSERT_TRUE(processorInfoFrom(t, lines));
+    EXPECT_EQ(lines[2], "Processor Type:  Pentium");
+    EXPECT_EQ(lines[4], "Processor Speed: 2400.00 mHz");
+
+    // Nothing to be had: "Unknown", and neither memory nor processor speed.
+    EngineSystemTexts none;
+    about.pDoSystemInfoFrom(none);
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), "Unknown");
+    EXPECT_EQ(tree->topLevelItem(1)->text(0), "Processor Information");
+    EXPECT_EQ(tree->topLevelItem(1)->child(4)->text(0), "Processor Speed: 0.00 mHz");
+    EXPECT_EQ(pvGetCpuSpeed() >= 0, true);
+    QStringList registration{"left over"};
+    EXPECT_TRUE(pvGetOSRegistrationInfo(registration));
+    EXPECT_TRUE(registration.isEmpty());
+}
+
+TEST(EngineAbout, CentringOverTheParent) {
+    const QRect screen(0, 0, 1024, 768);
+    struct Case {
+        const char* name;
+        QRect parent;
+        QSize child;
+        QRect screen;
+        QPoint expected;
+    } cases[] = {
+        {"fits", {100, 100, 600, 400}, {200, 100}, screen, {300, 250}},
+        {"centre 100 from the right edge", {824, 300, 200, 200}, {400, 300}, screen, {604, 250}},
+        {"at the bottom: up by its height and 20", {300, 600, 400, 168}, {300, 200}, screen, {350, 364}},
+        {"left of the screen", {-100, 100, 100, 100}, {300, 200}, screen, {20, 50}},
+        {"above the screen", {100, -300, 200, 100}, {200, 200}, screen, {100, 20}},
+        {"taller than the screen", {0, 0, 1024, 300}, {200, 400}, {0, 0, 1024, 300}, {412, 20}},
+        {"on the second monitor", {2000, 100, 400, 300}, {400, 300}, {1024, 0, 1280, 1024}, {1884, 100}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(centredOverParent(c.parent, c.child, c.screen), c.expected) << c.name;
 }
 
 } // namespace
