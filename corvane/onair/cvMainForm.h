@@ -433,6 +433,8 @@ public:
     void pFreeLogsAndInventory();
     bool fInventoryViewHasItems() const;
     void pClearInventoryView();
+    // The audit record of a change of today's log (kinds 30-33; text is the splice time of 33).
+    void pAuditLogChange(int kind, const QString& text, const formats::TRiboLogRec& rec);
     void pFreeGridRowStates();
     // Audio-folder scan control.
     void pRunKubScanThread();
