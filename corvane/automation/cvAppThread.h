@@ -15,6 +15,12 @@ public:
     virtual std::uint32_t ThreadID() const = 0;
     // A COM thread stops on WM_COMTHREADQUIT, not on Terminate().
     virtual bool IsComThread() const { return false; }
+    // What the thread is, for the window's searches of the thread list.
+    enum class Kind { Other, LogSplice };
+    virtual Kind ThreadKind() const { return Kind::Other; }
+    // The thread's extra-lines flag, which the debug-mode command hands on (SpliceVerbose).
+    virtual bool DebugFlag() const { return false; }
+    virtual void SetDebugFlag(bool) {}
     // Detaches the callback that tells the window the thread ended, so that no callback reaches
     // a window that is closing.
     virtual void RemoveTerminationCallback() = 0;

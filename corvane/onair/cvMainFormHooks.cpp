@@ -7,17 +7,10 @@
 namespace onair {
 
 // ---- On-air control of later parts: the count-down window (hot buttons), the Play buttons of
-// decks 2 and 3, the log snapshot and splice (automation), the event thread.
+// decks 2 and 3, the event thread. (The log snapshot and splice are in cvMainFormSplice.cpp.)
 void TfrmCVMainForm::pStartCountDown(const QString&, const QString&, int) {}
 void TfrmCVMainForm::pStopCountDown(const QString&) {}
 void TfrmCVMainForm::pUpdateDeckPlayButtons() {}
-void TfrmCVMainForm::pRestoreLogSnapShot() {}
-bool TfrmCVMainForm::fCallSplice(const QString&, platform::TDateTime) {
-    return false;
-}
-bool TfrmCVMainForm::fEventThreadExists() const {
-    return false;
-}
 
 // ---- The logs and the inventory in the main window (the log pages, the grids, the status light,
 // saving and freeing the logs are in cvMainFormLogs.cpp).
@@ -31,6 +24,8 @@ bool TfrmCVMainForm::fInventoryViewHasItems() const {
     return false;
 }
 void TfrmCVMainForm::pClearInventoryView() {}
+// The audit record of a change of today's log (a splice is kind 33 with its splice time).
+void TfrmCVMainForm::pAuditLogChange(int, const QString&, const formats::TRiboLogRec&) {}
 
 // ---- Audio-folder scan control (the scan thread, the folder watchers, the file copy).
 void TfrmCVMainForm::pRunKubScanThread() {}
@@ -42,22 +37,6 @@ void TfrmCVMainForm::pShutDownWatchThread() {}
 void TfrmCVMainForm::OnWM_KubTHREADMSG(std::unique_ptr<platform::MessageRecord>) {}
 void TfrmCVMainForm::OnWM_DIRWATCHTHREADMSG(std::unique_ptr<platform::MessageRecord>) {}
 void TfrmCVMainForm::OnWM_CV_FCDATA(std::unique_ptr<platform::MessageRecord>) {}
-
-// ---- Automation: external control and switcher COM threads (the switcher's device looked up in
-// ExtDevices, its relay map, the switcher status window), the log splice thread, the start-up
-// action, the event thread, directives and the threads' messages.
-void TfrmCVMainForm::pCreateLogSpliceThread() {}
-void TfrmCVMainForm::pCreateActionThread(int) {}
-void TfrmCVMainForm::pRunStartUpAction(int, const QString&) {}
-void TfrmCVMainForm::pCreateEventThread() {}
-bool TfrmCVMainForm::fUpdateDirectiveInfo() {
-    return false;
-}
-void TfrmCVMainForm::pUpdateEventThreadDirectiveTime() {}
-void TfrmCVMainForm::OnWM_CV_ACTIONDATA(std::unique_ptr<platform::MessageRecord>) {}
-void TfrmCVMainForm::OnWM_CV_EVENTDATA(std::unique_ptr<platform::MessageRecord>) {}
-void TfrmCVMainForm::OnWM_CV_AUDITDATA(std::unique_ptr<platform::MessageRecord>) {}
-void TfrmCVMainForm::OnWM_CV_LSDATA(std::unique_ptr<platform::MessageRecord>) {}
 
 // ---- Decks 2 and 3, remote starts, hot buttons, clock and count-down windows.
 void TfrmCVMainForm::pClearDeckDescriptions() {}

@@ -8,6 +8,7 @@
 #include "common/eventlog/pvAppEventLog.h"
 #include "common/formats/pvRibo_AdtRpt_Thread.h"
 #include "common/settings/settingsFiles.h"
+#include "common/ui/genItemList.h"
 #include "common/ui/monitors.h"
 #include "corvane/automation/pvSwitchers.h"
 #include "corvane/onair/automationWindows.h"
@@ -22,7 +23,20 @@
 namespace onair {
 
 TAutomationWindows& automationWindows() {
-    static TAutomationWindows windows;
+    // The relay map shows in the item list window; the status window comes with the tool windows.
+    static TAutomationWindows windows = [] {
+        TAutomationWindows w;
+        w.relayMap = [](QWidget* owner, const QString& caption, const QStringList& lines) {
+            ui::TfrmGenItemList list(owner);
+            list.setWindowTitle(caption);
+            list.setItems(lines);
+            list.AdjustWidthToItems(true);
+            list.SetTopText(QStringLiteral("Corvane 2"));
+            ui::centreOverParentWindow(&list);
+            list.exec();
+        };
+        return w;
+    }();
     return windows;
 }
 

@@ -12,7 +12,7 @@
 #include "common/formats/RiboLogRec.h"
 #include "corvane/onair/cvMainForm.h"
 #include "corvane/onair/deck.h"
-#include "endToEnd.h"
+#include "endToEndTest.h"
 #include "onAirApp.h"
 #include "platform/dialogservice.h"
 
@@ -37,15 +37,8 @@ int indexOf(const QStringList& lines, const QString& text, int from = 0) {
     return -1;
 }
 
-class EndToEnd : public ::testing::Test {
+class EndToEnd : public ProgramsTest {
 protected:
-    void SetUp() override { onairtest::onAirApp(); }
-    void TearDown() override {
-        station.corvane.terminate(30000);
-        station.corvane.kill();
-        station.engine.kill();
-    }
-
     // Generates the station and lets the test change it before both programs start.
     bool prepare(const StationOptions& options = {}) {
         QString error;
@@ -105,9 +98,6 @@ protected:
         return QDir(station.station().logFolder)
             .filePath(QDate::currentDate().toString(QStringLiteral("MMddyy")) + "S1.ADT");
     }
-
-    DemoStation station;
-    EngineClient engine;
 };
 
 #define SKIP_UNLESS_THE_ENGINE_PLAYS()                                                                       \

@@ -8,10 +8,13 @@
 #include "switcherSim.h"
 #include "switcherStation.h"
 
+#include "common/ui/genItemList.h"
 #include "common/ui/monitors.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QWidget>
 
 using namespace onairtest;
@@ -50,6 +53,7 @@ class SwitcherWindowTest : public OnAirWindowTest {
 protected:
     void SetUp() override {
         OnAirWindowTest::SetUp();
+        saved = onair::automationWindows();
         ASSERT_TRUE(com1.isOpen() && com2.isOpen());
         com1.answer("*0SL", "S0L1,1,0,0,0,0,0,0,0\r\n");
         onair::automationWindows().switcherStatus =
@@ -64,7 +68,7 @@ protected:
     }
     void TearDown() override {
         OnAirWindowTest::TearDown();
-        onair::automationWindows() = {};
+        onair::automationWindows() = saved;
     }
     void startWithSwitcher(bool showAtStart) {
         deviceID = prepareDatabase(station);
@@ -96,6 +100,7 @@ protected:
         return nullptr;
     }
 
+    onair::TAutomationWindows saved;
     testsupport::TSwitcherSim com1, com2;
     StatusRecord status;
     QString relayCaption;
@@ -128,6 +133,22 @@ TEST_F(SwitcherWindowTest, StartUpShowsTheStatusWindowWithTheSwitchersRows) {
     EXPECT_EQ(relayCaption, "Studio A Relay Map");
     EXPECT_EQ(relayLines, (QStringList{"Relay 01 [Top of Hour : 1]", "Relay 02 [Unassigned]"}));
 
+    // The program's own relay map window: the item list with the lines, widened to them.
+    QStringList shown;
+    QString caption, topText;
+    QTimer::singleShot(0, [&] {
+        if (auto* list = qobject_cast<ui::TfrmGenItemList*>(QApplication::activeModalWidget())) {
+            shown = list->items();
+            caption = list->windowTitle();
+            topText = list->TopText();
+            list->accept();
+        }
+    });
+    saved.relayMap(form.get(), "Studio A Relay Map", relayLines);
+    EXPECT_EQ(shown, relayLines);
+    EXPECT_EQ(caption, "Studio A Relay Map");
+    EXPECT_EQ(topText, "Corvane 2");
+
     statusItem->setChecked(false);
     form->MISwitcherClick();
     form->MIAutomationClick();
@@ -137,6 +158,10 @@ TEST_F(SwitcherWindowTest, StartUpShowsTheStatusWindowWithTheSwitchersRows) {
     ASSERT_TRUE(com1.send("S0L2,0,0,1,0,0,0,0,0\r\n"));
     ASSERT_TRUE(waitUntil([&] { return status.rows.size() >= 2; }, 5000));
     EXPECT_EQ(status.rows.back().first, 2);
+
+    // A long packet is logged cut to 255 characters, its line end removed.
+    ASSERT_TRUE(com1.send("S" + QByteArray(300, 'x') + "\r\n"));
+    settle(300);
 
     // The close's step keeps the window's place and that it was hidden, and frees it.
     QWidget* w = status.window;
@@ -152,7 +177,12 @@ TEST_F(SwitcherWindowTest, StartUpShowsTheStatusWindowWithTheSwitchersRows) {
     form->MIAutomationClick();
     EXPECT_FALSE(statusItem->isChecked());
     const QStringList lines = eventLog();
-    EXPECT_TRUE(lines.join('\n').contains("Shutting down COM thread."));
+    const QString all = lines.join('\n');
+    EXPECT_TRUE(all.contains("Shutting down COM thread."));
+    EXPECT_TRUE(all.contains(QRegularExpression(
+        "Thread \\d+ COMM OK: \\[TcvCOMThread: \\d+\\] COM1 port opened\\. \\(9600 baud\\)")));
+    EXPECT_TRUE(all.contains(" COMM Data: S" + QString(254, 'x') + "\n"));
+    EXPECT_FALSE(all.contains(QString(255, 'x')));
 }
 
 TEST_F(SwitcherWindowTest, AChangedSwitcherMovesTheThreadAndRemakesTheStatusWindow) {
