@@ -82,10 +82,10 @@ TfrmAutomationSetup::TfrmAutomationSetup(database::TDMNexus* nexus, QWidget* own
             }
         iniFileName_ = platform::programFolder() + QStringLiteral("CorvaneAdmin.ini");
         bool ok = false;
-        const int level = fReadSetupIniStr(QStringLiteral("General"), QStringLiteral("EventLogDetail"),
-                                           QStringLiteral("0"))
-                              .trimmed()
-                              .toInt(&ok);
+        const int level =
+            fReadSetupIniStr(QStringLiteral("General"), QStringLiteral("EventLogDetail"), QStringLiteral("0"))
+                .trimmed()
+                .toInt(&ok);
         if (ok && level > eventlog::LogDetailLevel() && level <= 4) {
             eventlog::SetLogDetailLevel(std::int8_t(level));
             if (level > 2)
@@ -191,8 +191,9 @@ void TfrmAutomationSetup::buildPages() {
                                  QStringLiteral("&Task Usage")},
                                 false),
                    QString::fromLatin1(pageInfo[4].caption));
-    pages_->addTab(makeGridPage(pgEvents, {QStringLiteral("&Add Event"), QStringLiteral("&Delete Event")}, false),
-                   QString::fromLatin1(pageInfo[5].caption));
+    pages_->addTab(
+        makeGridPage(pgEvents, {QStringLiteral("&Add Event"), QStringLiteral("&Delete Event")}, false),
+        QString::fromLatin1(pageInfo[5].caption));
     pages_->addTab(makeGridPage(pgLogData, {QStringLiteral("&View Details")}, false),
                    QString::fromLatin1(pageInfo[6].caption));
     pages_->addTab(makeGridPage(pgMusicData, none, false), QString::fromLatin1(pageInfo[7].caption));
@@ -237,14 +238,22 @@ database::TDbDataSource* TfrmAutomationSetup::dataSource(int page) const {
     if (!nexus_)
         return nullptr;
     switch (page) {
-    case pgWorkStations: return &nexus_->DSWrkStns;
-    case pgExtResources: return &nexus_->DSExtDevices;
-    case pgActions: return &nexus_->DSActions;
-    case pgTasks: return &nexus_->DSTasks;
-    case pgEvents: return &nexus_->DSEvents;
-    case pgLogData: return &nexus_->DSLogData;
-    case pgMusicData: return &nexus_->DSMusicData;
-    default: return nullptr;
+    case pgWorkStations:
+        return &nexus_->DSWrkStns;
+    case pgExtResources:
+        return &nexus_->DSExtDevices;
+    case pgActions:
+        return &nexus_->DSActions;
+    case pgTasks:
+        return &nexus_->DSTasks;
+    case pgEvents:
+        return &nexus_->DSEvents;
+    case pgLogData:
+        return &nexus_->DSLogData;
+    case pgMusicData:
+        return &nexus_->DSMusicData;
+    default:
+        return nullptr;
     }
 }
 
@@ -275,7 +284,8 @@ void TfrmAutomationSetup::SetStartPage(int page) {
         pages_->setCurrentIndex(page);
 }
 
-QString TfrmAutomationSetup::fReadSetupIniStr(const QString& section, const QString& key, const QString& def) {
+QString TfrmAutomationSetup::fReadSetupIniStr(const QString& section, const QString& key,
+                                              const QString& def) {
     if (iniFileName_.isEmpty()) {
         pLogSetupMsg(QStringLiteral("No ini filename, read ini entry aborted."), eventlog::llNormal);
         return QString();
@@ -284,7 +294,8 @@ QString TfrmAutomationSetup::fReadSetupIniStr(const QString& section, const QStr
     return ini.ReadString(section, key, def);
 }
 
-void TfrmAutomationSetup::pWriteSetupIniStr(const QString& section, const QString& key, const QString& value) {
+void TfrmAutomationSetup::pWriteSetupIniStr(const QString& section, const QString& key,
+                                            const QString& value) {
     if (iniFileName_.isEmpty()) {
         pLogSetupMsg(QStringLiteral("No ini filename, read ini entry aborted."), eventlog::llNormal);
         return;
@@ -357,7 +368,8 @@ void TfrmAutomationSetup::WMSetupStartUp() {
             pLogSetupMsg(statusText_->text(), eventlog::llNormal);
         } else {
             indicator_->setValue(false);
-            platform::ShowWarning(QStringLiteral("Unable to start database engine\r\nError: ") + message, this);
+            platform::ShowWarning(QStringLiteral("Unable to start database engine\r\nError: ") + message,
+                                  this);
         }
     }
     if (pSetMusicGridOptions)
@@ -381,8 +393,9 @@ void TfrmAutomationSetup::bindGrid(int page) {
     const int rows = source->rowCount();
     if (rows > 0)
         g->setCurrentIndex(source->index(pageInfo[page].focusLast ? rows - 1 : 0, 0));
-    pLogSetupMsg(QString::fromLatin1(pageInfo[page].loadText) + start.toString(QStringLiteral("hh:mm:ss.zzz")) +
-                     QStringLiteral(" ET: ") + elapsedText(clock.elapsed()),
+    pLogSetupMsg(QString::fromLatin1(pageInfo[page].loadText) +
+                     start.toString(QStringLiteral("hh:mm:ss.zzz")) + QStringLiteral(" ET: ") +
+                     elapsedText(clock.elapsed()),
                  eventlog::llDebug);
 }
 
@@ -410,8 +423,12 @@ void TfrmAutomationSetup::pUpdateButtonStates() {
         const char* caption;
         int page;
     } rules[] = {
-        {"&Delete Resource", pgExtResources}, {"&Resouce Usage", pgExtResources}, {"&Delete Task", pgTasks},
-        {"&Task Usage", pgTasks},             {"&Delete Action", pgActions},      {"&Validate Action", pgActions},
+        {"&Delete Resource", pgExtResources},
+        {"&Resouce Usage", pgExtResources},
+        {"&Delete Task", pgTasks},
+        {"&Task Usage", pgTasks},
+        {"&Delete Action", pgActions},
+        {"&Validate Action", pgActions},
         {"&Delete Event", pgEvents},
     };
     for (const auto& r : rules)
@@ -449,13 +466,14 @@ void TfrmAutomationSetup::pShowAbout() {
     int major = 0, minor = 0, release = 0, build = 0;
     QString error;
     ui::pvGetFileVersion(major, minor, release, build, QString(), error);
-    about.SetInfo(QStringLiteral("CorvaneAdmin"),
-                  QStringLiteral("%1.%2.%3 [Build: %1.%2.%3.%4]").arg(major).arg(minor).arg(release).arg(build),
-                  QString());
+    about.SetInfo(
+        QStringLiteral("CorvaneAdmin"),
+        QStringLiteral("%1.%2.%3 [Build: %1.%2.%3.%4]").arg(major).arg(minor).arg(release).arg(build),
+        QString());
     if (nexus_) {
-        QStringList lines{QStringLiteral("--- Database ---"),
-                          nexus_->DatabaseActive() ? QStringLiteral("Database Active: Yes")
-                                                   : QStringLiteral("Database Active: No")};
+        QStringList lines{QStringLiteral("--- Database ---"), nexus_->DatabaseActive()
+                                                                  ? QStringLiteral("Database Active: Yes")
+                                                                  : QStringLiteral("Database Active: No")};
         lines << (nexus_->LocalEngineActive()
                       ? QStringLiteral("Using local database: ") + nexus_->LocalServerName()
                       : QStringLiteral("Using remote database: ") + nexus_->TransportServerName());
