@@ -16,8 +16,11 @@
 #include "corvane/logedit/logEditor.h"
 #include "corvane/logedit/logOpenCommands.h"
 #include "corvane/logedit/mainLogs.h"
+#include "corvane/onair/automationWindows.h"
 #include "corvane/onair/cvLogSession.h"
 #include "corvane/onair/statusPanels.h"
+#include "corvane/onair/automationRunning.h"
+#include "corvane/onair/switcherLink.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 
@@ -52,6 +55,8 @@ TfrmCVMainForm::TfrmCVMainForm(QWidget* parent) : QMainWindow(parent) {
     createDecks();
     createMenus();
     createOnAirMenus();
+    createAutomationMenu();
+    createAutomationRunning();
     createLogToolBar();
     FormCreate();
 }
