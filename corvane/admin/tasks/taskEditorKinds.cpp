@@ -1,5 +1,6 @@
 #include "corvane/admin/tasks/taskEditorKinds.h"
 
+#include "corvane/admin/tasks/frmTaskEditDOut.h"
 #include "corvane/admin/tasks/frmTaskEditEvent.h"
 #include "corvane/admin/tasks/frmTaskEditFunction.h"
 #include "corvane/admin/tasks/frmTaskEditSendCmd.h"
@@ -8,8 +9,12 @@
 #include "corvane/admin/tasks/frmTaskEditSetMode.h"
 #include "corvane/admin/tasks/frmTaskEditSetVoice.h"
 #include "corvane/admin/tasks/frmTaskEditStartPlay.h"
+#include "corvane/admin/tasks/frmTaskEditStartRecord.h"
 #include "corvane/admin/tasks/frmTaskEditStopPlay.h"
+#include "corvane/admin/tasks/frmTaskEditStopRecord.h"
 #include "corvane/admin/tasks/frmTaskEditTimer.h"
+#include "corvane/admin/tasks/frmTaskFadeSwitcher.h"
+#include "corvane/admin/tasks/frmTaskUpdateSwitcher.h"
 #include "corvane/admin/tasks/taskEditors.h"
 
 namespace admintasks {
@@ -29,8 +34,13 @@ void pRegisterTaskEditors() {
     registerEditor<TfrmTaskEditSetMode>(automation::ttSetMode);
     registerEditor<TfrmTaskEditSetVoice>(automation::ttSetVoice);
     registerEditor<TfrmTaskEditStartPlay>(automation::ttStartPlay);
+    registerEditor<TfrmTaskEditStartRecord>(automation::ttStartRecord);
     registerEditor<TfrmTaskEditStopPlay>(automation::ttStopPlay);
     registerEditor<TfrmTaskEditTimer>(automation::ttTimer);
+    registerEditor<TfrmTaskEditDOut>(automation::ttDOutUpdate);
+    registerEditor<TfrmTaskUpdateSwitcher>(automation::ttSwitcherUpdate);
+    registerEditor<TfrmTaskFadeSwitcher>(automation::ttSwitcherFade);
+    registerEditor<TfrmTaskEditStopRecord>(automation::ttStopRecord);
     registerEditor<TfrmTaskEditSendCmd>(automation::ttSendCommand);
     registerEditor<TfrmTaskEditSetAutoSegue>(automation::ttSetAutoSegue);
     registerEditor<TfrmTaskEditEvent>(automation::ttEvent);
