@@ -11,6 +11,7 @@
 #include "common/ui/messageForm.h"
 #include "common/ui/pvUtils.h"
 #include "common/ui/waitCursor.h"
+#include "corvane/admin/tasks/taskEditorKinds.h"
 #include "corvane/admin/tasks/taskEditors.h"
 #include "platform/dialogservice.h"
 #include "platform/files.h"
@@ -98,6 +99,7 @@ TfrmAutomationSetup::TfrmAutomationSetup(database::TDMNexus* nexus, QWidget* own
             platform::ShowWarning(QStringLiteral("Unable to create database module"), this);
     }
     admintasks::taskEditShared().Module = nexus_;
+    admintasks::pRegisterTaskEditors();
 }
 
 TfrmAutomationSetup::~TfrmAutomationSetup() {

@@ -120,19 +120,23 @@ void TfrmTaskEditSwitcherBase::showTopText() {
 }
 
 void TfrmTaskEditSwitcherBase::pShowPortMap() {
+    bool placeMap = false;
     if (!map_) {
         map_ = std::make_unique<ui::TfrmGenItemList>(this);
         map_->setModal(false);
-        map_->adjustSize();
-        QScreen* screen = this->screen();
-        const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-        map_->move(mapWindowPlace(frameGeometry(), avail, map_->frameGeometry().width()));
+        placeMap = true;
     }
     map_->setWindowTitle(mapCaption_);
     showTopText();
     map_->setItems(labels_);
     map_->AdjustWidthToItems(false);
     map_->show();
+    if (placeMap) {
+        // Placed once it is shown, so that its width includes its frame. On the editor's own screen.
+        QScreen* screen = this->screen();
+        const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+        map_->move(mapWindowPlace(frameGeometry(), avail, map_->frameGeometry().width()));
+    }
 }
 
 bool TfrmTaskEditSwitcherBase::fValidateDevice() {
