@@ -12,28 +12,16 @@
 namespace admintasks {
 
 const QList<QPair<QString, QString>>& TfrmCartMacroHelp::MacroDefinitions() {
+    // clang-format off
     static const QList<QPair<QString, QString>> rows{
-        {QStringLiteral("##"),
-         QStringLiteral("Current Voice Number (2-character string)\r\nWhenever these characters "
-                        "are encountered in a cart number, they are replaced by the current "
-                        "global Voice Number value.")},
-        {QStringLiteral("%"),
-         QStringLiteral("Current Day of Week (1=Monday, 7=Sunday)\r\nThis character is replaced by "
-                        "the numeric value for the current day of the week.")},
-        {QStringLiteral("^"),
-         QStringLiteral("Current Hour (12-hour format)\r\nHours 1 through 9 = 1..9, 10 = A, 11 = B, "
-                        "12 = C")},
-        {QStringLiteral("@"),
-         QStringLiteral("Nearest Hour (12-hour format)\r\nIf current minute of hour >= 30, then "
-                        "increment the hour by 1\r\nHours 1 through 9 = 1..9, 10 = A, 11 = B, 12 = C")},
-        {QStringLiteral("="),
-         QStringLiteral("Current Hour (24-hour format)\r\nHours 0 (midnight) through 9 = 0..9, 10 = "
-                        "A, 11 = B, 12 (noon) = C, 13 = D, through 23 = N")},
-        {QStringLiteral("+"),
-         QStringLiteral("Nearest Hour (24-hour format)\r\nIf current minute of hour >= 30, then "
-                        "increment the hour by 1\r\nHours 0 (midnight) through 9 = 0..9, 10 = A, 11 "
-                        "= B, 12 (noon) = C, 13 = D, through 23 = N")},
+        {QStringLiteral("##"), QStringLiteral("Current Voice Number (2-character string)\r\nWhenever these characters are encountered in a cart number, they are replaced by the current global Voice Number value.")},
+        {QStringLiteral("%"), QStringLiteral("Current Day of Week (1=Monday, 7=Sunday)\r\nThis character is replaced by the numeric value for the current day of the week.")},
+        {QStringLiteral("^"), QStringLiteral("Current Hour (12-hour format)\r\nHours 1 through 9 = 1..9, 10 = A, 11 = B, 12 = C")},
+        {QStringLiteral("@"), QStringLiteral("Nearest Hour (12-hour format)\r\nIf current minute of hour >= 30, then increment the hour by 1\r\nHours 1 through 9 = 1..9, 10 = A, 11 = B, 12 = C")},
+        {QStringLiteral("="), QStringLiteral("Current Hour (24-hour format)\r\nHours 0 (midnight) through 9 = 0..9, 10 = A, 11 = B, 12 (noon) = C, 13 = D, through 23 = N")},
+        {QStringLiteral("+"), QStringLiteral("Nearest Hour (24-hour format)\r\nIf current minute of hour >= 30, then increment the hour by 1\r\nHours 0 (midnight) through 9 = 0..9, 10 = A, 11 = B, 12 (noon) = C, 13 = D, through 23 = N")},
     };
+    // clang-format on
     return rows;
 }
 

@@ -13,6 +13,10 @@
 
 namespace admintasks {
 
+// clang-format off
+const char* const NoDOutsText = "The selected device does not support DOut pulsing.\r\nSelect another device.";
+// clang-format on
+
 TfrmTaskEditDOut::TfrmTaskEditDOut(QWidget* owner)
     : TfrmTaskEditSwitcherBase(owner, LabelGroups::RelayOutputs, QStringLiteral("DOut Map Labels")) {
     setObjectName(QStringLiteral("frmTaskEditDOut"));
@@ -90,11 +94,7 @@ bool TfrmTaskEditDOut::fValidateEntries() {
     if (!TfrmTaskEditSwitcherBase::fValidateEntries() || !fValidateDevice())
         return false;
     if (chosenCaps().TTLOutputs < 1)
-        return refuseEntry(
-            *this, RefuseBox::Warning,
-            QStringLiteral("The selected device does not support DOut pulsing.\r\nSelect another "
-                           "device."),
-            deviceCombo());
+        return refuseEntry(*this, RefuseBox::Warning, QString::fromUtf8(NoDOutsText), deviceCombo());
     return true;
 }
 

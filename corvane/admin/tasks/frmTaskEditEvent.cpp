@@ -20,6 +20,10 @@
 
 namespace admintasks {
 
+// clang-format off
+const char* const EventHelpText = "Select the modes of operation for which this Action will be valid, along with the days and hours (or hour parts) it will be valid.  All conditions must be met for the Action to be performed.";
+// clang-format on
+
 namespace {
 
 // A line edit that tells its owner when it is left.
@@ -43,10 +47,7 @@ TfrmTaskEditEvent::TfrmTaskEditEvent(QWidget* owner) : TfrmTaskEditBase(owner) {
     for (QLabel* label : mainPage()->findChildren<QLabel*>())
         if (label->buddy() == taskNameEdit())
             label->setText(QStringLiteral("Event Name"));
-    helpText()->setText(QStringLiteral(
-        "Select the modes of operation for which this Action will be valid, along with the days and hours "
-        "(or "
-        "hour parts) it will be valid.  All conditions must be met for the Action to be performed."));
+    helpText()->setText(QString::fromUtf8(EventHelpText));
 
     auto* layout = new QVBoxLayout(editorArea(*this));
     auto* actionLabel = new QLabel(QStringLiteral("Select Action to Perform"));

@@ -10,6 +10,10 @@
 
 namespace admintasks {
 
+// clang-format off
+const char* const AutoSegueNote = "This task sets the Auto-Segue state, which controls automatic sequencing of playback from the broadcast log.\r\n\r\nSetting the value to \"On\" forces Auto-Segue on (or enabled).\r\n\r\nSetting the value to \"Off\" forces Auto-Segue off (or disabled).";
+// clang-format on
+
 TfrmTaskEditSetAutoSegue::TfrmTaskEditSetAutoSegue(QWidget* owner) : TfrmTaskEditBase(owner) {
     setObjectName(QStringLiteral("frmTaskEditSetAutoSegue"));
     setWindowTitle(QStringLiteral("Update Set Auto-Segue Properties"));
@@ -26,11 +30,7 @@ TfrmTaskEditSetAutoSegue::TfrmTaskEditSetAutoSegue(QWidget* owner) : TfrmTaskEdi
     state_->button(0)->setChecked(true);
     layout->addWidget(group);
     layout->addWidget(
-        noteGroup(QStringLiteral(" Set Auto-Segue State Property "),
-                  QStringLiteral(
-                      "This task sets the Auto-Segue state, which controls automatic sequencing of playback "
-                      "from the broadcast log.\r\n\r\nSetting the value to \"On\" forces Auto-Segue on (or "
-                      "enabled).\r\n\r\nSetting the value to \"Off\" forces Auto-Segue off (or disabled).")));
+        noteGroup(QStringLiteral(" Set Auto-Segue State Property "), QString::fromUtf8(AutoSegueNote)));
     connect(state_, &QButtonGroup::idToggled, this, &TfrmTaskEditBase::pMarkModified);
 }
 

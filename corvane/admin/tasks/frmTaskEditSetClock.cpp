@@ -54,9 +54,7 @@ TfrmTaskEditSetClock::TfrmTaskEditSetClock(QWidget* owner) : TfrmTaskEditBase(ow
 }
 
 void TfrmTaskEditSetClock::updateTarget() {
-    target_->setText(QStringLiteral("??:%1:%2")
-                         .arg(minute_->value(), 2, 10, QLatin1Char('0'))
-                         .arg(second_->value(), 2, 10, QLatin1Char('0')));
+    target_->setText(QString::asprintf("%s:%2.2d:%2.2d", "??", minute_->value(), second_->value()));
 }
 
 void TfrmTaskEditSetClock::pLoadFromTask(const automation::TpvTaskObject& task, const QString& taskName) {

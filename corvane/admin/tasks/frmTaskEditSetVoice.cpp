@@ -11,6 +11,10 @@
 
 namespace admintasks {
 
+// clang-format off
+const char* const VoiceNote = "This task sets the Global voice value, sometimes referred to as Voice Number.\r\n\r\nYou must use two characters. Characters can be numbers or letters.\r\n\r\nThe value set with this task is used in converting the macro-characters \"##\". In other words, when interpreting a cart number that contains \"##\", the two characters set here replace the \"##\".";
+// clang-format on
+
 TfrmTaskEditSetVoice::TfrmTaskEditSetVoice(QWidget* owner) : TfrmTaskEditBase(owner) {
     setObjectName(QStringLiteral("frmTaskEditSetVoice"));
     setWindowTitle(QStringLiteral("Update Set Voice Properties"));
@@ -25,14 +29,7 @@ TfrmTaskEditSetVoice::TfrmTaskEditSetVoice(QWidget* owner) : TfrmTaskEditBase(ow
     row->addWidget(label);
     row->addWidget(voice_);
     layout->addWidget(group);
-    layout->addWidget(noteGroup(
-        QStringLiteral(" Set Voice Property "),
-        QStringLiteral(
-            "This task sets the Global voice value, sometimes referred to as Voice Number.\r\n\r\nYou "
-            "must use two characters. Characters can be numbers or letters.\r\n\r\nThe value set "
-            "with this task is used in converting the macro-characters \"##\". In other words, when "
-            "interpreting a cart number that contains \"##\", the two characters set here replace "
-            "the \"##\".")));
+    layout->addWidget(noteGroup(QStringLiteral(" Set Voice Property "), QString::fromUtf8(VoiceNote)));
     connect(voice_, &QLineEdit::textChanged, this, &TfrmTaskEditBase::pMarkModified);
     voice_->OnExitCheck = [this] {
         if (voice_->text().size() < 2) {

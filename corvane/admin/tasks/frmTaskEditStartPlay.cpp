@@ -15,6 +15,10 @@
 
 namespace admintasks {
 
+// clang-format off
+const char* const StartPlayNote = "Check \"Play from Log\" to play the item on the log that is \"NextToPlay\".\r\n\r\nIf \"Play from Log\" is selected, the Play Channel is always set to -1-.\r\n\r\nTo play from a list of carts, uncheck \"Play from Log\" and add carts to the list.\r\n\r\nYou can select the play back channel when playing from a list of carts.\r\n\r\nTo play all carts in the cart list, check \"Play Entire List\".";
+// clang-format on
+
 TfrmTaskEditStartPlay::TfrmTaskEditStartPlay(QWidget* owner) : TfrmTaskEditBase(owner) {
     setObjectName(QStringLiteral("frmTaskEditStartPlay"));
     setWindowTitle(QStringLiteral("Update StartPlay Properties"));
@@ -41,15 +45,8 @@ TfrmTaskEditStartPlay::TfrmTaskEditStartPlay(QWidget* owner) : TfrmTaskEditBase(
     grid->addWidget(add_, 3, 1);
     grid->addWidget(delete_, 4, 1);
     grid->addWidget(entire_, 6, 0, 1, 2);
-    grid->addWidget(
-        noteGroup(QStringLiteral(" Start Play Properties "),
-                  QStringLiteral(
-                      "Check \"Play from Log\" to play the item on the log that is \"NextToPlay\".\r\n\r\n"
-                      "If \"Play from Log\" is selected, the Play Channel is always set to -1-.\r\n\r\n"
-                      "To play from a list of carts, uncheck \"Play from Log\" and add carts to the "
-                      "list.\r\n\r\nYou can select the play back channel when playing from a list of "
-                      "carts.\r\n\r\nTo play all carts in the cart list, check \"Play Entire List\".")),
-        0, 2, 7, 1);
+    grid->addWidget(noteGroup(QStringLiteral(" Start Play Properties "), QString::fromUtf8(StartPlayNote)), 0,
+                    2, 7, 1);
     connect(fromLog_, &QCheckBox::toggled, this, [this] {
         pUpdateControls();
         pMarkModified();

@@ -28,7 +28,6 @@ namespace {
 
 const char* const CartMask = R"([a-zA-Z0-9\{\}\!\%\#\@\^\=\+]{4,4})";
 const char* const LogLengthMask = R"(\d?\d?\d?:([0-5]\d|[6][0]))";
-const char* const LengthMask = R"((0?\d|1\d|2[0-3]):[0-5]\d:[0-5]\d\.\d{2,2}0)";
 const char* const DateMask = R"(\+\d{1,5}|(0?[1-9]|1[012])/([012]?[1-9]|[123]0|31)/([123][0-9])?[0-9][0-9])";
 
 enum StorageLine { slPCM = 0, slMPEG = 1, slAptX = 2 };
@@ -96,8 +95,8 @@ TfrmTaskEditStartRecord::TfrmTaskEditStartRecord(QWidget* owner) : TfrmTaskEditB
     agency_ = new QLineEdit;
     agency_->setMaxLength(15);
     logLength_ = new TMaskEdit(QString::fromLatin1(LogLengthMask));
-    maxLength_ = new TMaskEdit(QString::fromLatin1(LengthMask));
-    auxMark_ = new TMaskEdit(QString::fromLatin1(LengthMask));
+    maxLength_ = new TMaskEdit(QString::fromLatin1(DurationMask));
+    auxMark_ = new TMaskEdit(QString::fromLatin1(DurationMask));
     startDate_ = new TMaskEdit(QString::fromLatin1(DateMask));
     endDate_ = new TMaskEdit(QString::fromLatin1(DateMask));
     macroHelp_ = new QPushButton(QStringLiteral("M&acro Help"));
@@ -202,19 +201,17 @@ TfrmTaskEditStartRecord::TfrmTaskEditStartRecord(QWidget* owner) : TfrmTaskEditB
     };
     lengthCheck(maxLength_, QStringLiteral("Length: "));
     lengthCheck(auxMark_, QStringLiteral("AuxMark: "));
-    auto dateCheck = [this](TMaskEdit* field, const QString& which, const QString& article) {
-        field->OnExitCheck = [this, field, which, article] {
-            platform::ShowInformation(
-                field->text().isEmpty()
-                    ? article + QLatin1Char(' ') + which +
-                          QStringLiteral(" is required.\r\nEnter date as +xx days or mm/dd/yy.")
-                    : which + QStringLiteral(" must be entered as +xx days or mm/dd/yy."),
-                this);
+    auto dateCheck = [this](TMaskEdit* field, const char* wrongText, const char* emptyText) {
+        field->OnExitCheck = [this, field, wrongText, emptyText] {
+            platform::ShowInformation(QString::fromUtf8(field->text().isEmpty() ? emptyText : wrongText),
+                                      this);
             field->setFocus();
         };
     };
-    dateCheck(startDate_, QStringLiteral("Start Date"), QStringLiteral("A"));
-    dateCheck(endDate_, QStringLiteral("End Date"), QStringLiteral("An"));
+    // clang-format off
+    dateCheck(startDate_, "Start Date must be entered as +xx days or mm/dd/yy.", "A Start Date is required.\r\nEnter date as +xx days or mm/dd/yy.");
+    dateCheck(endDate_, "End Date must be entered as +xx days or mm/dd/yy.", "An End Date is required.\r\nEnter date as +xx days or mm/dd/yy.");
+    // clang-format on
 
     connect(channel_, &QComboBox::currentIndexChanged, this, &TfrmTaskEditBase::pMarkModified);
     connect(autoStart_, &QCheckBox::toggled, this, &TfrmTaskEditBase::pMarkModified);

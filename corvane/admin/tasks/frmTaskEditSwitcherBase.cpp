@@ -23,8 +23,8 @@ const automation::TDeviceMapRow* findGroup(const automation::TDeviceMap& map, co
     return nullptr;
 }
 
-void addGroup(QStringList& lines, const automation::TDeviceMapRow& group) {
-    lines << QStringLiteral("--- %1 ---").arg(group.Label);
+void addGroup(QStringList& lines, const QString& heading, const automation::TDeviceMapRow& group) {
+    lines << heading;
     for (const automation::TDeviceMapRow& port : group.Rows)
         lines << port.Label;
 }
@@ -89,14 +89,14 @@ void TfrmTaskEditSwitcherBase::pLoadPortLabels() {
             if (groups_ == LabelGroups::Channels) {
                 if (const automation::TDeviceMapRow* inputs =
                         findGroup(map, QStringLiteral("Analog Inputs"))) {
-                    addGroup(labels_, *inputs);
+                    addGroup(labels_, QStringLiteral("--- Analog Inputs ---"), *inputs);
                     if (const automation::TDeviceMapRow* outputs =
                             findGroup(map, QStringLiteral("Analog Outputs")))
-                        addGroup(labels_, *outputs);
+                        addGroup(labels_, QStringLiteral("--- Analog Outputs ---"), *outputs);
                 }
             } else if (const automation::TDeviceMapRow* relays =
                            findGroup(map, QStringLiteral("Relay Outputs"))) {
-                addGroup(labels_, *relays);
+                addGroup(labels_, QStringLiteral("--- Relay Outputs ---"), *relays);
             }
         } else if (!error.isEmpty()) {
             pLogTaskMsg(QStringLiteral("pLoadPortLabels"), error);

@@ -9,8 +9,9 @@
 
 namespace admintasks {
 
-// Hours 0 to 23, minutes and seconds, a point, two digits of hundredths and a fixed 0.
-const char* const DurationMask = R"((0?\d|1\d|2[0-3]):[0-5]\d:[0-5]\d\.\d{2,2}0)";
+// clang-format off
+const char* const TimerNote = "The timer duration is expressed in hours, minutes, seconds and hundredths of a second. It is the amount of time a running Action will \"wait\" until the next task in the action list is performed.";
+// clang-format on
 
 TfrmTaskEditTimer::TfrmTaskEditTimer(QWidget* owner) : TfrmTaskEditBase(owner) {
     setObjectName(QStringLiteral("frmTaskEditTimer"));
@@ -23,11 +24,7 @@ TfrmTaskEditTimer::TfrmTaskEditTimer(QWidget* owner) : TfrmTaskEditBase(owner) {
     label->setBuddy(duration_);
     layout->addWidget(label);
     layout->addWidget(duration_);
-    layout->addWidget(
-        noteGroup(QStringLiteral(" Timer Properties "),
-                  QStringLiteral("The timer duration is expressed in hours, minutes, seconds and "
-                                 "hundredths of a second. It is the amount of time a running Action "
-                                 "will \"wait\" until the next task in the action list is performed.")));
+    layout->addWidget(noteGroup(QStringLiteral(" Timer Properties "), QString::fromUtf8(TimerNote)));
     connect(duration_, &QLineEdit::textChanged, this, &TfrmTaskEditBase::pMarkModified);
     duration_->OnExitCheck = [this] {
         platform::ShowInformation(QStringLiteral("Duration: ") + duration_->text() + QLatin1Char(' ') +

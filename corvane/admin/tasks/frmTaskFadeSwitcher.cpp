@@ -15,6 +15,14 @@
 
 namespace admintasks {
 
+// clang-format off
+const char* const NoFadesText = "The selected device does not support channel fades.\r\nSelect another device.";
+// clang-format on
+
+// clang-format off
+const char* const FadeNote = "For BT Switchers, only inputs on Output Row 1 can be faded.  To FADE UP, check the \"Fade Audio Up\" item.";
+// clang-format on
+
 TfrmTaskFadeSwitcher::TfrmTaskFadeSwitcher(QWidget* owner)
     : TfrmTaskEditSwitcherBase(owner, LabelGroups::Channels, QStringLiteral("Channel Map Labels")) {
     setObjectName(QStringLiteral("frmTaskFadeSwitcher"));
@@ -41,9 +49,7 @@ TfrmTaskFadeSwitcher::TfrmTaskFadeSwitcher(QWidget* owner)
     grid->addWidget(step_, 1, 1);
     grid->addWidget(up_, 2, 0, 1, 2);
     outer->addWidget(group);
-    auto* note =
-        new QLabel(QStringLiteral("For BT Switchers, only inputs on Output Row 1 can be faded.  To FADE UP, "
-                                  "check the \"Fade Audio Up\" item."));
+    auto* note = new QLabel(QString::fromUtf8(FadeNote));
     note->setWordWrap(true);
     outer->addWidget(note);
     connect(channel_, &QSpinBox::valueChanged, this, &TfrmTaskEditBase::pMarkModified);
@@ -90,11 +96,7 @@ bool TfrmTaskFadeSwitcher::fValidateEntries() {
     if (!TfrmTaskEditSwitcherBase::fValidateEntries() || !fValidateDevice())
         return false;
     if (!chosenCaps().AudioFade)
-        return refuseEntry(
-            *this, RefuseBox::Warning,
-            QStringLiteral("The selected device does not support channel fades.\r\nSelect another "
-                           "device."),
-            deviceCombo());
+        return refuseEntry(*this, RefuseBox::Warning, QString::fromUtf8(NoFadesText), deviceCombo());
     if (step_->currentIndex() < 1)
         return refuseEntry(*this, RefuseBox::Warning,
                            QStringLiteral("You must select a fade Db change value."), step_);

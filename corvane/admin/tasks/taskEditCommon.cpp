@@ -21,6 +21,8 @@
 
 namespace admintasks {
 
+extern const char* const DurationMask = R"((0?\d|1\d|2[0-3]):[0-5]\d:[0-5]\d\.\d{2,2}0)";
+
 TMaskEdit::TMaskEdit(const QString& pattern, QWidget* parent) : QLineEdit(parent) {
     setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), this));
 }

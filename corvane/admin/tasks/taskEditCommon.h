@@ -20,6 +20,10 @@ namespace admintasks {
 
 class TfrmTaskEditBase;
 
+// The mask of the duration fields: hours 0 to 23, minutes and seconds, a point, two digits of
+// hundredths and a fixed 0.
+extern const char* const DurationMask;
+
 class TMaskEdit : public QLineEdit {
     Q_OBJECT
 public:
