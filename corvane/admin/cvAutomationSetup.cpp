@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -71,6 +72,7 @@ TfrmAutomationSetup::TfrmAutomationSetup(database::TDMNexus* nexus, QWidget* own
     resize(600, 400);
     buildMenus();
     buildPages();
+    connectPageCommands();
     pages_->setCurrentIndex(pgGeneral);
 
     if (!nexus_) {
@@ -390,6 +392,9 @@ void TfrmAutomationSetup::bindGrid(int page) {
     QTreeView* g = grids_[std::size_t(page)];
     g->setModel(source);
     bound_[std::size_t(page)] = true;
+    if (page == pgLogData)
+        connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                &TfrmAutomationSetup::updateViewDetails);
     const int rows = source->rowCount();
     if (rows > 0)
         g->setCurrentIndex(source->index(pageInfo[page].focusLast ? rows - 1 : 0, 0));
@@ -434,6 +439,7 @@ void TfrmAutomationSetup::pUpdateButtonStates() {
     for (const auto& r : rules)
         if (QPushButton* b = button(QString::fromLatin1(r.caption)))
             b->setEnabled(hasRows(r.page));
+    updateViewDetails();
 }
 
 int TfrmAutomationSetup::maxDetailWidth(int page) const {

@@ -9,6 +9,7 @@
 // unbinds them all and binds the current one again.
 
 #include <QDialog>
+#include <QModelIndex>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +19,7 @@
 #include <memory>
 
 class QAction;
+
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -29,15 +31,30 @@ class QTreeView;
 namespace database {
 class TDMNexus;
 class TDbDataSource;
+class TDbTable;
 } // namespace database
 namespace eventlog {
 class TpvLogThread;
+}
+namespace automation {
+class TpvEvent;
 }
 namespace ui {
 class TALed;
 }
 
 namespace admin {
+
+// A log splice as the comparison window shows it: the log before and after the splice.
+struct TSpliceComparison {
+    QString caption;         // "Log Splice Comparison - " + the activity time
+    QString originalCaption; // "   mm/dd/yyyy - Original Log"
+    QString newCaption;      // "   mm/dd/yyyy - New Log"
+    QString originalText;
+    QString newText;
+};
+// Shows the comparison modally over the owner; empty until the tool windows fill it.
+std::function<void(QWidget* owner, const TSpliceComparison& splice)>& showSpliceComparison();
 
 class TfrmAutomationSetup : public QDialog {
     Q_OBJECT
@@ -88,6 +105,19 @@ public:
     void pViewLog(const QString& fileName);
     void ViewEventLog();
 
+    // The Tasks page: add, edit (the focused row), delete and usage.
+    void AddTask();
+    void EditTask(const QModelIndex& index);
+    void DeleteTask();
+    void TaskUsage();
+    // The Scheduled Events page.
+    void AddEvent();
+    void EditEvent(const QModelIndex& index);
+    void DeleteEvent();
+    // The Log Data page: opens the focused row's stored log.
+    void pViewLogData();
+    void updateViewDetails();
+
     // The Edit menu's commands and the Music Data page's options (the preferences fill them).
     std::function<void()> pMaintainServerList;
     std::function<void()> pConnectToServer;
@@ -127,6 +157,13 @@ private:
     void bindGrid(int page);
     void setStatus(bool connected, const QString& text);
     void fitDetailPanels();
+    void connectPageCommands();
+    // Places the page's table on the grid's focused row (or the given one); false when there is none.
+    bool locateRow(int page, const QString& idField, const QModelIndex& index = QModelIndex());
+    bool logDetails() const;
+    // A refused post: cancelled, logged and shown with the database's text.
+    bool postOrWarn(database::TDbTable& table, const QString& what);
+    bool storeEvent(const QString& name, const automation::TpvEvent& event, bool insert);
 
     database::TDMNexus* nexus_ = nullptr;
     std::unique_ptr<database::TDMNexus> ownNexus_;
