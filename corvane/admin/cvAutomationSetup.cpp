@@ -11,6 +11,7 @@
 #include "common/ui/messageForm.h"
 #include "common/ui/pvUtils.h"
 #include "common/ui/waitCursor.h"
+#include "corvane/admin/DlgAction.h"
 #include "corvane/admin/tasks/taskEditors.h"
 #include "platform/dialogservice.h"
 #include "platform/files.h"
@@ -73,6 +74,7 @@ TfrmAutomationSetup::TfrmAutomationSetup(database::TDMNexus* nexus, QWidget* own
     buildMenus();
     buildPages();
     connectPageCommands();
+    buildActionPane();
     pages_->setCurrentIndex(pgGeneral);
 
     if (!nexus_) {
@@ -395,6 +397,9 @@ void TfrmAutomationSetup::bindGrid(int page) {
     if (page == pgLogData)
         connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 &TfrmAutomationSetup::updateViewDetails);
+    if (page == pgActions)
+        connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                &TfrmAutomationSetup::showFocusedAction);
     const int rows = source->rowCount();
     if (rows > 0)
         g->setCurrentIndex(source->index(pageInfo[page].focusLast ? rows - 1 : 0, 0));

@@ -105,6 +105,19 @@ public:
     void pViewLog(const QString& fileName);
     void ViewEventLog();
 
+    // The Actions page.
+    void AddAction();
+    void pEditSelectedAction();
+    void DeleteAction();
+    // The focused action's lines checked; the top text is the action's name or empty.
+    void ValidateAction(bool withName);
+    void PrintActionTaskList();
+    void showFocusedAction();
+    class TActionTaskList* actionTaskList() const {
+        return actionList_;
+    }
+    QMenu* actionListMenu() const { return actionMenu_; }
+
     // The Tasks page: add, edit (the focused row), delete and usage.
     void AddTask();
     void EditTask(const QModelIndex& index);
@@ -158,6 +171,7 @@ private:
     void setStatus(bool connected, const QString& text);
     void fitDetailPanels();
     void connectPageCommands();
+    void buildActionPane();
     // Places the page's table on the grid's focused row (or the given one); false when there is none.
     bool locateRow(int page, const QString& idField, const QModelIndex& index = QModelIndex());
     bool logDetails() const;
@@ -182,6 +196,10 @@ private:
     std::array<bool, PageCount> bound_{};
     std::array<QWidget*, PageCount> detail_{};
     std::array<QWidget*, PageCount> buttonPanels_{};
+    class TActionTaskList* actionList_ = nullptr;
+    QMenu* actionMenu_ = nullptr;
+    QAction* validateList_ = nullptr;
+    QAction* printList_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
     ui::TALed* indicator_ = nullptr;
     QLabel* statusText_ = nullptr;

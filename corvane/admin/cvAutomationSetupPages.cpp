@@ -9,6 +9,7 @@
 #include "common/ui/logDisplay.h"
 #include "common/ui/messageForm.h"
 #include "common/ui/waitCursor.h"
+#include "corvane/admin/DlgAction.h"
 #include "corvane/admin/cvAutomationSetup.h"
 #include "corvane/admin/tasks/taskEditors.h"
 #include "corvane/automation/automationData.h"
@@ -136,36 +137,17 @@ void TfrmAutomationSetup::EditTask(const QModelIndex& index) {
         platform::ShowInformation(QStringLiteral("You must select a data record to edit."), this);
         return;
     }
-    const int type = tasks.AsInteger(QStringLiteral("TaskType"));
-    std::unique_ptr<automation::TpvTaskObject> task = automation::CreateTaskObject(type);
-    const QByteArray data = tasks.AsBytes(QStringLiteral("Data"));
-    if (!data.isEmpty()) {
-        automation::TTaskStream stream(data);
-        QString error;
-        task->LoadFromStream(stream, error);
-    }
-    QString name = tasks.AsString(QStringLiteral("TaskName"));
-    if (!admintasks::fEditTask(type, *task, name, logDetails(), this))
-        return;
-    const int taskID = tasks.AsInteger(QStringLiteral("TaskID"));
-    const QString info = task->GetValidityText();
-    if (tasks.State() != database::TDataSetState::dsEdit && !tasks.Edit())
-        return;
-    tasks.SetFieldValue(QStringLiteral("TaskName"), name);
-    tasks.SetFieldValue(QStringLiteral("TaskInfo"), info);
-    tasks.SetFieldValue(QStringLiteral("Data"), automation::TaskObjectData(*task));
-    if (!postOrWarn(tasks, QStringLiteral("Unable to store task: ") + name + QStringLiteral(".")))
-        return;
-
-    int count = 0;
+    TTaskRowEdit edit;
     QString error;
+    if (!editTaskRow(*nexus_, this, logDetails(), edit, error))
+        return;
+    int count = 0;
     {
         ui::TfrmdxBusy busy(this);
         busy.SetMessage(QStringLiteral("Database"), QStringLiteral("... Updating Action Lists ..."));
         busy.show();
         QCoreApplication::processEvents();
-        const bool updated = automation::pUpdateTaskInActions(
-            *nexus_, taskID, database::TaskListLine(name, info, taskID), count, error);
+        const bool updated = automation::pUpdateTaskInActions(*nexus_, edit.taskID, edit.line, count, error);
         if (!updated)
             platform::ShowWarning(QStringLiteral("Unable to update the action lists.\r\nError: ") + error,
                                   this);
