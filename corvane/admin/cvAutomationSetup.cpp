@@ -44,17 +44,18 @@ struct PageInfo {
     const char* caption;
     const char* loadText; // null: the page has no grid
     bool focusLast;
+    const char* keyField;
 };
 
 const PageInfo pageInfo[TfrmAutomationSetup::PageCount] = {
-    {"General", nullptr, false},
-    {"Work Stations", "WorkStations data load start: ", false},
-    {"External Resources", "External Resources data load start: ", false},
-    {"Actions", "Actions data load start: ", false},
-    {"Tasks", "Tasks data load start: ", false},
-    {"Scheduled Events", "Events data load start: ", false},
-    {"Log Data", "Log Data load start: ", true},
-    {"Music Data", "Music data load start: ", false},
+    {"General", nullptr, false, nullptr},
+    {"Work Stations", "WorkStations data load start: ", false, "WrkStnID"},
+    {"External Resources", "External Resources data load start: ", false, "DeviceID"},
+    {"Actions", "Actions data load start: ", false, "ActionID"},
+    {"Tasks", "Tasks data load start: ", false, "TaskID"},
+    {"Scheduled Events", "Events data load start: ", false, "EventID"},
+    {"Log Data", "Log Data load start: ", true, "ID"},
+    {"Music Data", "Music data load start: ", false, "ID"},
 };
 
 // A time span of milliseconds as "hh:mm:ss.zzz".
@@ -75,6 +76,7 @@ TfrmAutomationSetup::TfrmAutomationSetup(database::TDMNexus* nexus, QWidget* own
     buildPages();
     connectPageCommands();
     buildActionPane();
+    buildDevicePane();
     pages_->setCurrentIndex(pgGeneral);
 
     if (!nexus_) {
@@ -394,12 +396,31 @@ void TfrmAutomationSetup::bindGrid(int page) {
     QTreeView* g = grids_[std::size_t(page)];
     g->setModel(source);
     bound_[std::size_t(page)] = true;
+    const int keyColumn = source->columnOf(QString::fromLatin1(pageInfo[page].keyField));
+    connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this, page, source, keyColumn](const QModelIndex& current) {
+                if (current.isValid())
+                    focusedKey_[std::size_t(page)] = source->data(source->index(current.row(), keyColumn));
+            });
+    connect(source, &QAbstractItemModel::modelReset, g, [this, page, g, source, keyColumn] {
+        if (g->model() != source)
+            return;
+        const QVariant key = focusedKey_[std::size_t(page)];
+        for (int row = 0; !key.isNull() && row < source->rowCount(); ++row)
+            if (source->data(source->index(row, keyColumn)) == key) {
+                g->setCurrentIndex(source->index(row, 0));
+                return;
+            }
+    });
     if (page == pgLogData)
         connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 &TfrmAutomationSetup::updateViewDetails);
     if (page == pgActions)
         connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 &TfrmAutomationSetup::showFocusedAction);
+    if (page == pgExtResources)
+        connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                &TfrmAutomationSetup::showFocusedDevice);
     const int rows = source->rowCount();
     if (rows > 0)
         g->setCurrentIndex(source->index(pageInfo[page].focusLast ? rows - 1 : 0, 0));
