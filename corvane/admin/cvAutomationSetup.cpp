@@ -12,6 +12,7 @@
 #include "common/ui/pvUtils.h"
 #include "common/ui/waitCursor.h"
 #include "corvane/admin/DlgAction.h"
+#include "corvane/admin/dbEditModel.h"
 #include "corvane/admin/tasks/taskEditors.h"
 #include "platform/dialogservice.h"
 #include "platform/files.h"
@@ -394,7 +395,27 @@ void TfrmAutomationSetup::bindGrid(int page) {
     QElapsedTimer clock;
     clock.start();
     QTreeView* g = grids_[std::size_t(page)];
-    g->setModel(source);
+    if (page == pgWorkStations || page == pgExtResources) {
+        if (!editModels_[std::size_t(page)]) {
+            auto* m = page == pgWorkStations
+                          ? new TDbEditModel(source, QStringLiteral("WrkStnID"),
+                                             {QStringLiteral("WrkStnName")}, this)
+                          : new TDbEditModel(source, QStringLiteral("DeviceID"),
+                                             {QStringLiteral("DeviceName"), QStringLiteral("DevicePort"),
+                                              QStringLiteral("HostWrkStn")},
+                                             this);
+            m->OnPostError = [this](const QString& text) {
+                pLogSetupMsg(QStringLiteral("Error: ") + text, eventlog::llNormal);
+                platform::ShowWarning(QStringLiteral("Error: ") + text, this);
+            };
+            editModels_[std::size_t(page)] = m;
+        }
+        g->setModel(editModels_[std::size_t(page)]);
+        g->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                           QAbstractItemView::SelectedClicked);
+    } else {
+        g->setModel(source);
+    }
     bound_[std::size_t(page)] = true;
     const int keyColumn = source->columnOf(QString::fromLatin1(pageInfo[page].keyField));
     connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -403,7 +424,7 @@ void TfrmAutomationSetup::bindGrid(int page) {
                     focusedKey_[std::size_t(page)] = source->data(source->index(current.row(), keyColumn));
             });
     connect(source, &QAbstractItemModel::modelReset, g, [this, page, g, source, keyColumn] {
-        if (g->model() != source)
+        if (!bound_[std::size_t(page)])
             return;
         const QVariant key = focusedKey_[std::size_t(page)];
         for (int row = 0; !key.isNull() && row < source->rowCount(); ++row)

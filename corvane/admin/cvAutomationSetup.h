@@ -134,6 +134,10 @@ public:
     QMenu* deviceMapMenu() const { return deviceMenu_; }
     QAction* deviceMenuItem(int index) const;
 
+    // The Work Stations page: a new row and the deletion of the focused one (no question).
+    void AddWorkStation();
+    void DeleteWorkStation();
+
     // The Actions page.
     void AddAction();
     void pEditSelectedAction();
@@ -227,6 +231,8 @@ private:
     QTabWidget* pages_ = nullptr;
     std::array<QTreeView*, PageCount> grids_{};
     std::array<bool, PageCount> bound_{};
+    // The in-place editing views of the Work Stations and External Resources grids.
+    std::array<class TDbEditModel*, PageCount> editModels_{};
     // The key of each grid's focused row, to focus it again after its table changed.
     std::array<QVariant, PageCount> focusedKey_{};
     std::array<QWidget*, PageCount> detail_{};

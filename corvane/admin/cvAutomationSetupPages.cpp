@@ -16,8 +16,10 @@
 #include "corvane/automation/pvTaskObject.h"
 #include "platform/dialogservice.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QThread>
@@ -90,6 +92,17 @@ void TfrmAutomationSetup::connectPageCommands() {
         pViewLogData();
     });
     button(QStringLiteral("&View Details"))->setEnabled(false);
+
+    // The work stations' grid adds and deletes rows from its pop-up menu.
+    QTreeView* ws = grid(pgWorkStations);
+    auto* wsMenu = new QMenu(ws);
+    connect(wsMenu->addAction(QStringLiteral("Click here to add a new work station")), &QAction::triggered,
+            this, &TfrmAutomationSetup::AddWorkStation);
+    connect(wsMenu->addAction(QStringLiteral("Delete")), &QAction::triggered, this,
+            &TfrmAutomationSetup::DeleteWorkStation);
+    ws->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ws, &QWidget::customContextMenuRequested, wsMenu,
+            [wsMenu, ws](const QPoint& pos) { wsMenu->popup(ws->viewport()->mapToGlobal(pos)); });
 }
 
 bool TfrmAutomationSetup::logDetails() const {
@@ -100,7 +113,7 @@ bool TfrmAutomationSetup::locateRow(int page, const QString& idField, const QMod
     QTreeView* g = grid(page);
     const QModelIndex at = index.isValid() ? index : g->currentIndex();
     database::TDbDataSource* source = dataSource(page);
-    if (!at.isValid() || !source || g->model() != source)
+    if (!at.isValid() || !source || !gridBound(page))
         return false;
     const QVariant id = source->data(source->index(at.row(), source->columnOf(idField)));
     return !id.isNull() && source->DataSet()->Locate(idField, id);
@@ -114,6 +127,25 @@ bool TfrmAutomationSetup::postOrWarn(database::TDbTable& table, const QString& w
     pLogSetupMsg(what + QStringLiteral(" Error: ") + text, eventlog::llNormal);
     platform::ShowWarning(what + QStringLiteral("\r\nError: ") + text, this);
     return false;
+}
+
+// ---- work stations
+
+void TfrmAutomationSetup::AddWorkStation() {
+    if (!nexus_)
+        return;
+    database::TDbTable& ws = nexus_->nxTblWrkStns;
+    if (ws.Insert())
+        postOrWarn(ws, QStringLiteral("Unable to add a work station."));
+}
+
+void TfrmAutomationSetup::DeleteWorkStation() {
+    if (!nexus_ || !locateRow(pgWorkStations, QStringLiteral("WrkStnID")))
+        return;
+    database::TDbTable& ws = nexus_->nxTblWrkStns;
+    if (!ws.Delete())
+        platform::ShowWarning(
+            QStringLiteral("Unable to delete the work station.\r\nError: ") + ws.LastError().text, this);
 }
 
 // ---- tasks

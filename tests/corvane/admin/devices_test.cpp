@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -340,6 +341,54 @@ TEST_F(DevicePage, AnUnreadableMapShowsUndefinedAndIsLogged) {
     while (db.writer.Queue()->PopFromQueue(line))
         logged = logged || line.contains("could not be read");
     EXPECT_TRUE(logged);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DevicePage, InPlaceEditsOfADeviceAndAWorkStationArePosted) {
+    addDevice("Studio", automation::swtSS82);
+    window->AddWorkStation();
+    database::TDbTable& ws = nexus->nxTblWrkStns;
+    ASSERT_EQ(ws.RecordCount(), 1);
+    EXPECT_EQ(ws.AsString("WrkStnName"), "<New>");
+
+    window->pageControl()->setCurrentIndex(TfrmAutomationSetup::pgWorkStations);
+    QAbstractItemModel* wsModel = window->grid(TfrmAutomationSetup::pgWorkStations)->model();
+    const int nameColumn = nexus->DSWrkStns.columnOf("WrkStnName");
+    EXPECT_TRUE(wsModel->flags(wsModel->index(0, nameColumn)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(wsModel->flags(wsModel->index(0, nexus->DSWrkStns.columnOf("WrkStnID"))) &
+                 Qt::ItemIsEditable);
+    ASSERT_TRUE(wsModel->setData(wsModel->index(0, nameColumn), "Studio A"));
+    ws.Refresh();
+    EXPECT_EQ(ws.AsString("WrkStnName"), "Studio A");
+
+    focusDevice(0);
+    QAbstractItemModel* devModel = window->grid(TfrmAutomationSetup::pgExtResources)->model();
+    database::TDbDataSource& ds = nexus->DSExtDevices;
+    ASSERT_TRUE(devModel->setData(devModel->index(0, ds.columnOf("DeviceName")), "Main switcher"));
+    ASSERT_TRUE(devModel->setData(devModel->index(0, ds.columnOf("DevicePort")), 3));
+    ASSERT_TRUE(devModel->setData(devModel->index(0, ds.columnOf("HostWrkStn")), ws.AsInteger("WrkStnID")));
+    database::TDbTable& t = nexus->nxTblExtDevices;
+    t.Refresh();
+    EXPECT_EQ(t.AsString("DeviceName"), "Main switcher");
+    EXPECT_EQ(t.AsInteger("DevicePort"), 3);
+    EXPECT_EQ(t.AsInteger("HostWrkStn"), ws.AsInteger("WrkStnID"));
+    EXPECT_FALSE(devModel->flags(devModel->index(0, ds.columnOf("DeviceType"))) & Qt::ItemIsEditable);
+
+    // A change the database refuses is cancelled and shown; the table keeps the stored value.
+    QSqlQuery q(QSqlDatabase::database(nexus->nxSessionMain.ConnectionName()));
+    ASSERT_TRUE(
+        q.exec("CREATE TRIGGER refuse_names BEFORE UPDATE ON ExtDevices WHEN NEW.DeviceName = 'Refused' "
+               "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
+    uitest::Answers answers;
+    EXPECT_FALSE(devModel->setData(devModel->index(0, ds.columnOf("DeviceName")), "Refused"));
+    ASSERT_EQ(answers.seen.size(), 1);
+    EXPECT_TRUE(answers.seen[0].contains("refused by the test"));
+    EXPECT_EQ(t.State(), database::TDataSetState::dsBrowse);
+    t.Refresh();
+    EXPECT_EQ(t.AsString("DeviceName"), "Main switcher");
 }
 
 } // namespace
