@@ -395,6 +395,11 @@ void TfrmAutomationSetup::bindGrid(int page) {
     QElapsedTimer clock;
     clock.start();
     QTreeView* g = grids_[std::size_t(page)];
+    if (page == pgLogData) {
+        // Stored logs are large: their blobs are read when a row is viewed, not for the grid.
+        nexus_->nxTblLogData.SetBlobsOnDemand(true);
+        nexus_->nxTblLogData.Refresh();
+    }
     if (page == pgWorkStations || page == pgExtResources) {
         if (!editModels_[std::size_t(page)]) {
             auto* m = page == pgWorkStations
