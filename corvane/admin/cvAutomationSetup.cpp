@@ -11,6 +11,8 @@
 #include "common/ui/messageForm.h"
 #include "common/ui/pvUtils.h"
 #include "common/ui/waitCursor.h"
+#include "corvane/admin/DlgAction.h"
+#include "corvane/admin/dbEditModel.h"
 #include "corvane/admin/tasks/taskEditorKinds.h"
 #include "corvane/admin/tasks/taskEditors.h"
 #include "platform/dialogservice.h"
@@ -23,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -43,17 +46,18 @@ struct PageInfo {
     const char* caption;
     const char* loadText; // null: the page has no grid
     bool focusLast;
+    const char* keyField;
 };
 
 const PageInfo pageInfo[TfrmAutomationSetup::PageCount] = {
-    {"General", nullptr, false},
-    {"Work Stations", "WorkStations data load start: ", false},
-    {"External Resources", "External Resources data load start: ", false},
-    {"Actions", "Actions data load start: ", false},
-    {"Tasks", "Tasks data load start: ", false},
-    {"Scheduled Events", "Events data load start: ", false},
-    {"Log Data", "Log Data load start: ", true},
-    {"Music Data", "Music data load start: ", false},
+    {"General", nullptr, false, nullptr},
+    {"Work Stations", "WorkStations data load start: ", false, "WrkStnID"},
+    {"External Resources", "External Resources data load start: ", false, "DeviceID"},
+    {"Actions", "Actions data load start: ", false, "ActionID"},
+    {"Tasks", "Tasks data load start: ", false, "TaskID"},
+    {"Scheduled Events", "Events data load start: ", false, "EventID"},
+    {"Log Data", "Log Data load start: ", true, "ID"},
+    {"Music Data", "Music data load start: ", false, "ID"},
 };
 
 // A time span of milliseconds as "hh:mm:ss.zzz".
@@ -72,6 +76,9 @@ TfrmAutomationSetup::TfrmAutomationSetup(database::TDMNexus* nexus, QWidget* own
     resize(600, 400);
     buildMenus();
     buildPages();
+    connectPageCommands();
+    buildActionPane();
+    buildDevicePane();
     pages_->setCurrentIndex(pgGeneral);
 
     if (!nexus_) {
@@ -390,8 +397,58 @@ void TfrmAutomationSetup::bindGrid(int page) {
     QElapsedTimer clock;
     clock.start();
     QTreeView* g = grids_[std::size_t(page)];
-    g->setModel(source);
+    if (page == pgLogData) {
+        // Stored logs are large: their blobs are read when a row is viewed, not for the grid.
+        nexus_->nxTblLogData.SetBlobsOnDemand(true);
+        nexus_->nxTblLogData.Refresh();
+    }
+    if (page == pgWorkStations || page == pgExtResources) {
+        if (!editModels_[std::size_t(page)]) {
+            auto* m = page == pgWorkStations
+                          ? new TDbEditModel(source, QStringLiteral("WrkStnID"),
+                                             {QStringLiteral("WrkStnName")}, this)
+                          : new TDbEditModel(source, QStringLiteral("DeviceID"),
+                                             {QStringLiteral("DeviceName"), QStringLiteral("DevicePort"),
+                                              QStringLiteral("HostWrkStn")},
+                                             this);
+            m->OnPostError = [this](const QString& text) {
+                pLogSetupMsg(QStringLiteral("Error: ") + text, eventlog::llNormal);
+                platform::ShowWarning(QStringLiteral("Error: ") + text, this);
+            };
+            editModels_[std::size_t(page)] = m;
+        }
+        g->setModel(editModels_[std::size_t(page)]);
+        g->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                           QAbstractItemView::SelectedClicked);
+    } else {
+        g->setModel(source);
+    }
     bound_[std::size_t(page)] = true;
+    const int keyColumn = source->columnOf(QString::fromLatin1(pageInfo[page].keyField));
+    connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this, page, source, keyColumn](const QModelIndex& current) {
+                if (current.isValid())
+                    focusedKey_[std::size_t(page)] = source->data(source->index(current.row(), keyColumn));
+            });
+    connect(source, &QAbstractItemModel::modelReset, g, [this, page, g, source, keyColumn] {
+        if (!bound_[std::size_t(page)])
+            return;
+        const QVariant key = focusedKey_[std::size_t(page)];
+        for (int row = 0; !key.isNull() && row < source->rowCount(); ++row)
+            if (source->data(source->index(row, keyColumn)) == key) {
+                g->setCurrentIndex(source->index(row, 0));
+                return;
+            }
+    });
+    if (page == pgLogData)
+        connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                &TfrmAutomationSetup::updateViewDetails);
+    if (page == pgActions)
+        connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                &TfrmAutomationSetup::showFocusedAction);
+    if (page == pgExtResources)
+        connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                &TfrmAutomationSetup::showFocusedDevice);
     const int rows = source->rowCount();
     if (rows > 0)
         g->setCurrentIndex(source->index(pageInfo[page].focusLast ? rows - 1 : 0, 0));
@@ -436,6 +493,7 @@ void TfrmAutomationSetup::pUpdateButtonStates() {
     for (const auto& r : rules)
         if (QPushButton* b = button(QString::fromLatin1(r.caption)))
             b->setEnabled(hasRows(r.page));
+    updateViewDetails();
 }
 
 int TfrmAutomationSetup::maxDetailWidth(int page) const {

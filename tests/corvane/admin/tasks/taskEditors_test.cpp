@@ -38,21 +38,6 @@ using automation::TpvTaskObject;
 
 namespace {
 
-// Runs the action once on the first visible modal dialog of the class T.
-template <class T> void whenDialog(std::function<void(T*)> action) {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dlg || !dlg->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action(dlg);
-    });
-    timer->start();
-}
-
 // The base dialog stands in for every kind's editor.
 std::unique_ptr<TfrmTaskEditBase> makeBase(QWidget* owner) {
     return std::make_unique<TfrmTaskEditBase>(owner);
@@ -360,10 +345,10 @@ TEST_F(TaskEditors, ChooserListsTheAvailableKindsAlphabetically) {
 
 // Answers the chooser with a kind, then the editor with apply or cancel.
 void chooseThenEdit(const QString& kindName, bool apply, const QString& newName = {}) {
-    whenDialog<TfrmAddTask>([kindName, apply, newName](TfrmAddTask* chooser) {
+    uitest::whenModalOf<TfrmAddTask>([kindName, apply, newName](TfrmAddTask* chooser) {
         chooser->kindCombo()->setCurrentIndex(chooser->kindCombo()->findText(kindName));
         if (apply || !newName.isNull())
-            whenDialog<TfrmTaskEditBase>([apply, newName](TfrmTaskEditBase* editor) {
+            uitest::whenModalOf<TfrmTaskEditBase>([apply, newName](TfrmTaskEditBase* editor) {
                 if (!newName.isNull())
                     editor->taskNameEdit()->setText(newName);
                 // Apply is enabled only by a change: without a new name the dialog is closed as Apply does.
