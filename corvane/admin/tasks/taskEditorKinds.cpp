@@ -22,6 +22,8 @@ namespace admintasks {
 namespace {
 
 template <class T> void registerEditor(int kind) {
+    if (hasTaskEditor(kind))
+        return;
     setTaskEditor(
         kind, [](QWidget* owner) -> std::unique_ptr<TfrmTaskEditBase> { return std::make_unique<T>(owner); });
 }

@@ -1,12 +1,17 @@
 // The editors of the task kinds as real windows offscreen, through the dispatcher, over the
 // embedded database and the PostgreSQL test server: what each stores (read back from a Tasks
 // row), the reload that changes nothing, the close and field checks, the switcher editors on
-// devices with port maps, the recording rules, the command preview and the control-code picker.
+// devices with port maps (written directly, and by the External Resources page of the setup window,
+// whose Tasks page adds and opens the tasks), the recording rules, the command preview and the
+// control-code picker.
 
 #include "common/database/DMNexus.h"
 #include "common/settings/pvIniFile.h"
 #include "common/ui/genItemList.h"
 #include "common/ui/uiTestApp.h"
+#include "corvane/admin/cvAutomationSetup.h"
+#include "corvane/admin/frmAddResource.h"
+#include "corvane/admin/tasks/frmAddTask.h"
 #include "corvane/admin/tasks/frmCartMacroHelp.h"
 #include "corvane/admin/tasks/frmCtrlCodes.h"
 #include "corvane/admin/tasks/frmTaskEditDOut.h"
@@ -45,7 +50,9 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimeEdit>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -992,4 +999,123 @@ TEST(SendCommandEditor, PreviewShowsTheBytesThatGoOut) {
     uitest::whenModal([](QDialog* d) { d->reject(); });
     editor.pInsertCtrlCode();
     EXPECT_EQ(editor.commandEdit()->text(), "AB<CR>CD") << "Cancel changes nothing";
+}
+
+namespace {
+
+// The setup window over the fixture's module, shown and connected.
+std::unique_ptr<admin::TfrmAutomationSetup> openSetupWindow(database::TDMNexus* nexus,
+                                                            testsupport::EmbeddedNexus& db) {
+    auto window = std::make_unique<admin::TfrmAutomationSetup>(nexus);
+    window->SetLogWriter(&db.writer);
+    window->SetIniFileName(db.home.filePath("Corvane.ini"));
+    window->show();
+    for (int i = 0; i < 400 && !window->statusText()->text().startsWith("Connected"); ++i)
+        QTest::qWait(5);
+    return window;
+}
+
+void addResourceThroughPage(admin::TfrmAutomationSetup& window, const QString& name, int model) {
+    uitest::whenModalOf<admin::TfrmAddResource>([=](admin::TfrmAddResource* d) {
+        d->nameEdit()->setText(name);
+        d->modelCombo()->setCurrentIndex(model);
+        d->applyButton()->click();
+    });
+    window.AddResource();
+}
+
+// Chooses the kind in the kind chooser, then runs the change in the kind's editor and applies.
+void addTaskThroughPage(admin::TfrmAutomationSetup& window, int kind,
+                        std::function<void(TfrmTaskEditBase&)> change) {
+    uitest::whenModalOf<TfrmAddTask>([=](TfrmAddTask* chooser) {
+        chooser->kindCombo()->setCurrentIndex(chooser->kindCombo()->findData(kind));
+        uitest::whenModalOf<TfrmTaskEditBase>([=](TfrmTaskEditBase* editor) {
+            change(*editor);
+            editor->applyButton()->click();
+            if (editor->isVisible())
+                editor->reject();
+        });
+        chooser->applyButton()->click();
+    });
+    window.pageControl()->setCurrentIndex(admin::TfrmAutomationSetup::pgTasks);
+    window.AddTask();
+}
+
+} // namespace
+
+TEST_P(KindEditors, SwitcherTasksOnDevicesOfTheExternalResourcesPage) {
+    uitest::Answers answers;
+    std::unique_ptr<admin::TfrmAutomationSetup> window = openSetupWindow(nexus, db);
+    ASSERT_TRUE(window->statusText()->text().startsWith("Connected"));
+    for (const auto& [name, model] : std::vector<std::pair<QString, int>>{
+             {"SS8.2", swtSS82}, {"ACS8.2", swtACS82}, {"SS12.4", swtSS124}, {"SS16.4", swtSS164}})
+        addResourceThroughPage(*window, name, model);
+    ASSERT_EQ(nexus->nxTblExtDevices.RecordCount(), 4);
+    auto idOf = [this](const QString& name) {
+        return nexus->nxTblExtDevices.Lookup("DeviceName", name, "DeviceID").toInt();
+    };
+
+    QStringList mapLines;
+    addTaskThroughPage(*window, ttSwitcherUpdate, [&](TfrmTaskEditBase& e) {
+        auto& u = as<TfrmTaskUpdateSwitcher>(e);
+        u.deviceCombo()->setValue(deviceValue(idOf("SS12.4"), swtSS124));
+        EXPECT_TRUE(u.rowPanel(4)->isVisibleTo(&u));
+        EXPECT_TRUE(u.headerLabel(12)->isVisibleTo(&u));
+        EXPECT_FALSE(u.headerLabel(13)->isVisibleTo(&u));
+        u.pShowPortMap();
+        mapLines = u.mapWindow()->items();
+        u.box(1, 3)->setCheckState(Qt::Checked);
+        u.box(2, 5)->setCheckState(Qt::Unchecked);
+    });
+    ASSERT_EQ(mapLines.size(), 1 + 12 + 1 + 4);
+    EXPECT_EQ(mapLines.first(), "--- Analog Inputs ---");
+    EXPECT_EQ(mapLines[1], "Input 1 - ");
+    EXPECT_EQ(mapLines[13], "--- Analog Outputs ---");
+
+    QString stopLabel;
+    addTaskThroughPage(*window, ttDOutUpdate, [&](TfrmTaskEditBase& e) {
+        auto& d = as<TfrmTaskEditDOut>(e);
+        d.deviceCombo()->setValue(deviceValue(idOf("SS8.2"), swtSS82));
+        d.doutEdit()->setValue(3);
+        stopLabel = d.nameLabel()->text();
+    });
+    EXPECT_EQ(stopLabel, "Relay Out 3 - ");
+
+    database::TDbTable& tasks = nexus->nxTblTasks;
+    ASSERT_TRUE(tasks.Refresh());
+    ASSERT_EQ(tasks.RecordCount(), 2) << answers.seen.join('|').toStdString();
+    ASSERT_TRUE(tasks.Locate("TaskType", int(ttSwitcherUpdate)));
+    QString error;
+    auto update = LoadTaskObject(ttSwitcherUpdate, tasks.AsBytes("Data"), error);
+    ASSERT_NE(update, nullptr) << error.toStdString();
+    const auto& sets = dynamic_cast<const TpvSwitcherUpdate&>(*update).ChannelSets;
+    EXPECT_EQ(sets, (std::vector<TChannelSets>{{2, 5, 0}, {1, 3, 1}}));
+    // The stored bytes of the two records: row, input (32-bit each) and state, (2,5,off) first.
+    const QByteArray data = tasks.AsBytes("Data");
+    const QByteArray records = QByteArray::fromHex("020000000500000000"
+                                                   "010000000300000001");
+    EXPECT_TRUE(data.contains(records)) << data.toHex().toStdString();
+
+    // The Tasks page opens the stored task in its editor with Apply disabled.
+    bool applyEnabled = true;
+    int shownRows = 0;
+    uitest::whenModalOf<TfrmTaskUpdateSwitcher>([&](TfrmTaskUpdateSwitcher* u) {
+        applyEnabled = u->applyButton()->isEnabled();
+        for (int r = 1; r <= 4; ++r)
+            shownRows += u->rowPanel(r)->isVisibleTo(u) ? 1 : 0;
+        EXPECT_EQ(u->box(1, 3)->checkState(), Qt::Checked);
+        u->reject();
+    });
+    QTreeView* grid = window->grid(admin::TfrmAutomationSetup::pgTasks);
+    int row = 0;
+    for (; row < grid->model()->rowCount(); ++row)
+        if (grid->model()->index(row, 0).data().toString() == "Update Switcher" ||
+            tasks.RowValue(row, "TaskType").toInt() == ttSwitcherUpdate)
+            break;
+    const QModelIndex index = grid->model()->index(row, 0);
+    grid->setCurrentIndex(index);
+    window->EditTask(index);
+    EXPECT_FALSE(applyEnabled);
+    EXPECT_EQ(shownRows, 4);
+    window.reset();
 }
