@@ -63,6 +63,10 @@
 using namespace admintasks;
 using namespace automation;
 
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace {
 
 enum class Backend { Embedded, PostgreSQL };
@@ -1118,4 +1122,72 @@ TEST_P(KindEditors, SwitcherTasksOnDevicesOfTheExternalResourcesPage) {
     EXPECT_FALSE(applyEnabled);
     EXPECT_EQ(shownRows, 4);
     window.reset();
+}
+
+TEST_P(KindEditors, PlayEditorsEnableTheirControlsByTheirBoxes) {
+    {
+        uitest::Answers answers{{"4 Characters Only", "abc"}};
+        TfrmTaskEditStartPlay editor;
+        TpvStartPlay task;
+        task.PlayFromLog = false;
+        task.Channel = 2;
+        task.CartMasks = "AB12,\"C 3D\"";
+        editor.pLoadFromTask(task, "Play");
+        editor.show();
+        QApplication::processEvents();
+        EXPECT_EQ(editor.cartList()->count(), 2);
+        EXPECT_EQ(editor.cartList()->item(1)->text(), "C 3D");
+        EXPECT_TRUE(editor.deleteButton()->isEnabled());
+        EXPECT_EQ(editor.channelEdit()->value(), 2);
+
+        editor.pAddCart();
+        EXPECT_EQ(answers.seen, (QStringList{"4 Characters Only=abc", "Cart must be 4 characters long.=OK"}));
+        EXPECT_EQ(editor.cartList()->count(), 2);
+        answers.seen.clear();
+        editor.cartList()->clearSelection();
+        editor.pDeleteCart();
+        EXPECT_EQ(answers.seen, QStringList{"You must select an item to delete.=OK"});
+        editor.cartList()->setCurrentRow(0);
+        editor.pDeleteCart();
+        EXPECT_EQ(editor.cartList()->count(), 1);
+        editor.cartList()->setCurrentRow(0);
+        editor.pDeleteCart();
+        EXPECT_FALSE(editor.deleteButton()->isEnabled()) << "an empty list has nothing to delete";
+
+        editor.playFromLogBox()->setChecked(true);
+        EXPECT_EQ(editor.channelEdit()->value(), 1);
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{editor.channelEdit(), editor.addButton(), editor.cartList(),
+                                             editor.entireListBox(), editor.deleteButton()})
+            EXPECT_FALSE(w->isEnabled());
+        answers.seen.clear();
+        EXPECT_TRUE(editor.fValidateEntries()) << "from the log an empty list is accepted";
+        EXPECT_TRUE(answers.seen.isEmpty());
+    }
+    {
+        TfrmTaskEditStopPlay editor;
+        TpvStopPlay task;
+        editor.pLoadFromTask(task, "Stop");
+        EXPECT_FALSE(editor.cartEdit()->isEnabled());
+        EXPECT_TRUE(editor.channelEdit()->isEnabled());
+        editor.specificCartBox()->setChecked(true);
+        EXPECT_TRUE(editor.cartEdit()->isEnabled());
+        EXPECT_FALSE(editor.channelEdit()->isEnabled());
+        editor.cartEdit()->setText("KEEP");
+        editor.specificCartBox()->setChecked(false);
+        EXPECT_TRUE(editor.fValidateEntries());
+        QString name;
+        editor.pSaveToTask(task, name);
+        EXPECT_EQ(task.CartNo, "KEEP") << "an unused cart number is still stored";
+        EXPECT_EQ(task.StopType, 0);
+    }
+    {
+        // A duration of one and a half seconds reloads as the text it was entered as.
+        TpvTimer task;
+        task.Duration = 1.5 / 86400.0;
+        TfrmTaskEditTimer editor;
+        editor.pLoadFromTask(task, "Wait");
+        EXPECT_EQ(editor.durationEdit()->text(), "00:00:01.500");
+        EXPECT_TRUE(editor.durationEdit()->IsMaskSatisfied());
+    }
 }
