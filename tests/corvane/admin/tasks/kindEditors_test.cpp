@@ -9,6 +9,7 @@
 #include "common/settings/pvIniFile.h"
 #include "common/ui/genItemList.h"
 #include "common/ui/uiTestApp.h"
+#include "corvane/admin/DlgAction.h"
 #include "corvane/admin/cvAutomationSetup.h"
 #include "corvane/admin/frmAddResource.h"
 #include "corvane/admin/tasks/frmAddTask.h"
@@ -1190,4 +1191,37 @@ TEST_P(KindEditors, PlayEditorsEnableTheirControlsByTheirBoxes) {
         EXPECT_EQ(editor.durationEdit()->text(), "00:00:01.500");
         EXPECT_TRUE(editor.durationEdit()->IsMaskSatisfied());
     }
+}
+
+TEST_P(KindEditors, TheActionEditorEditsATaskInItsKindsEditor) {
+    uitest::Answers answers;
+    database::TDbTable& tasks = nexus->nxTblTasks;
+    TpvTimer timer;
+    timer.Duration = 2.0 / 86400.0;
+    ASSERT_TRUE(tasks.Insert());
+    tasks.SetFieldValue("TaskName", "Wait");
+    tasks.SetFieldValue("TaskType", int(ttTimer));
+    tasks.SetFieldValue("TaskInfo", timer.GetValidityText());
+    tasks.SetFieldValue("Data", TaskObjectData(timer));
+    ASSERT_TRUE(tasks.Post());
+    const int id = tasks.AsInteger("TaskID");
+
+    admin::TfrmActionEdit editor(*nexus);
+    editor.show();
+    QApplication::processEvents();
+    QString loaded;
+    uitest::whenModalOf<TfrmTaskEditTimer>([&](TfrmTaskEditTimer* t) {
+        loaded = t->durationEdit()->text();
+        t->durationEdit()->setText("00:01:00.500");
+        t->applyButton()->click();
+    });
+    QTreeView* grid = editor.taskGrid();
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    editor.EditSelectedTask();
+    EXPECT_EQ(loaded, "00:00:02.000");
+    ASSERT_TRUE(tasks.Refresh());
+    QString error;
+    auto stored = LoadTaskObject(ttTimer, tasks.Lookup("TaskID", id, "Data").toByteArray(), error);
+    ASSERT_NE(stored, nullptr) << error.toStdString();
+    EXPECT_EQ(TimeToMs(dynamic_cast<const TpvTimer&>(*stored).Duration), 60500);
 }
