@@ -10,8 +10,8 @@
 #include "common/ui/uiTestApp.h"
 #include "corvane/admin/DlgAction.h"
 #include "corvane/admin/cvAutomationSetup.h"
-#include "corvane/automation/embeddedNexus.h"
 #include "corvane/automation/pvTaskObject.h"
+#include "setupWindowFixture.h"
 
 #include <QDropEvent>
 #include <QLabel>
@@ -30,59 +30,14 @@ using admin::TActionTaskList;
 using admin::TfrmActionEdit;
 using admin::TfrmAutomationSetup;
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
-class ActionPage : public ::testing::Test {
+class ActionPage : public setuptest::SetupWindowTest {
 protected:
-    static void SetUpTestSuite() { uitest::app(); }
     void SetUp() override {
-        QString message;
-        ASSERT_TRUE(db.activate(message)) << message.toStdString();
-        nexus = db.nexus.get();
-        eventlog::SetLogDetailLevel(3);
-        window = std::make_unique<TfrmAutomationSetup>(nexus);
-        window->SetLogWriter(&db.writer);
-        window->show();
-        QTRY_VERIFY(window->statusText()->text().startsWith("Connected"));
+        SetupWindowTest::SetUp();
         window->pageControl()->setCurrentIndex(TfrmAutomationSetup::pgActions);
     }
-    void TearDown() override {
-        window.reset();
-        eventlog::SetLogDetailLevel(0);
-        eventlog::SetDebugMode(false);
-    }
-    int addTask(const QString& name, const QString& info) {
-        database::TDbTable& t = nexus->nxTblTasks;
-        EXPECT_TRUE(t.Insert());
-        t.SetFieldValue("TaskName", name);
-        t.SetFieldValue("TaskType", automation::ttSetMode);
-        t.SetFieldValue("TaskInfo", info);
-        EXPECT_TRUE(t.Post());
-        return t.AsInteger("TaskID");
-    }
-    int addAction(const QString& name, const QStringList& lines) {
-        database::TDbTable& t = nexus->nxTblActions;
-        EXPECT_TRUE(t.Insert());
-        t.SetFieldValue("ActionName", name);
-        t.SetFieldValue("Data", database::taskListToData(lines));
-        EXPECT_TRUE(t.Post());
-        return t.AsInteger("ActionID");
-    }
-    QStringList drain() {
-        QStringList lines;
-        QString line;
-        while (db.writer.Queue() && db.writer.Queue()->PopFromQueue(line))
-            lines << line.mid(line.indexOf('['));
-        return lines;
-    }
-
-    testsupport::EmbeddedNexus db;
-    database::TDMNexus* nexus = nullptr;
-    std::unique_ptr<TfrmAutomationSetup> window;
 };
 
 // A drop on the list at the row (-1: below the last line) with the MIME type and value.

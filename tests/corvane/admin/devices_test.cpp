@@ -12,8 +12,8 @@
 #include "corvane/admin/frmAssignAction.h"
 #include "corvane/admin/frmSwLockOut.h"
 #include "corvane/automation/deviceMap.h"
-#include "corvane/automation/embeddedNexus.h"
 #include "corvane/automation/pvSwitchers.h"
+#include "setupWindowFixture.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -31,10 +31,6 @@
 #include <gtest/gtest.h>
 
 using admin::TfrmAutomationSetup;
-
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
@@ -70,24 +66,8 @@ TEST(DeviceMap, BuiltFromTheModelsCapabilities) {
     }
 }
 
-class DevicePage : public ::testing::Test {
+class DevicePage : public setuptest::SetupWindowTest {
 protected:
-    static void SetUpTestSuite() { uitest::app(); }
-    void SetUp() override {
-        QString message;
-        ASSERT_TRUE(db.activate(message)) << message.toStdString();
-        nexus = db.nexus.get();
-        eventlog::SetLogDetailLevel(3);
-        window = std::make_unique<TfrmAutomationSetup>(nexus);
-        window->SetLogWriter(&db.writer);
-        window->show();
-        QTRY_VERIFY(window->statusText()->text().startsWith("Connected"));
-    }
-    void TearDown() override {
-        window.reset();
-        eventlog::SetLogDetailLevel(0);
-        eventlog::SetDebugMode(false);
-    }
     // Adds a device through the dialog as an operator would.
     void addDevice(const QString& name, int type, int port = 0) {
         uitest::whenModalOf<admin::TfrmAddResource>([=](admin::TfrmAddResource* d) {
@@ -103,13 +83,6 @@ protected:
         window->pageControl()->setCurrentIndex(TfrmAutomationSetup::pgExtResources);
         QTreeView* g = window->grid(TfrmAutomationSetup::pgExtResources);
         g->setCurrentIndex(g->model()->index(row, 0));
-    }
-    int addAction(const QString& name) {
-        database::TDbTable& t = nexus->nxTblActions;
-        EXPECT_TRUE(t.Insert());
-        t.SetFieldValue("ActionName", name);
-        EXPECT_TRUE(t.Post());
-        return t.AsInteger("ActionID");
     }
     QTreeWidgetItem* relayRow(int n) {
         QTreeWidget* tree = window->deviceMapPane();
@@ -128,10 +101,6 @@ protected:
         EXPECT_TRUE(automation::RelayMapLines(map, lines));
         return lines;
     }
-
-    testsupport::EmbeddedNexus db;
-    database::TDMNexus* nexus = nullptr;
-    std::unique_ptr<TfrmAutomationSetup> window;
 };
 
 TEST_F(DevicePage, AddedDevicesStoreTheirModelsMap) {
