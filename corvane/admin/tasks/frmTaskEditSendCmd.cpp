@@ -7,7 +7,6 @@
 #include "platform/dialogservice.h"
 #include "platform/textcodec.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -16,7 +15,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace admintasks {
@@ -153,11 +151,9 @@ void TfrmTaskEditSendCmd::showEvent(QShowEvent* event) {
     if (shown_)
         return;
     shown_ = true;
-    // The memo reads as a page of text under the native look; a styled look keeps its face colour.
-    const QString style = QApplication::style() ? QApplication::style()->name() : QString();
+    // The controls have no skins, only the application's own look: the memo reads white on it.
     QPalette p = memo_->palette();
-    const bool native = style.compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0;
-    p.setColor(QPalette::Base, native ? QColor(Qt::white) : p.color(QPalette::Button));
+    p.setColor(QPalette::Base, QColor(Qt::white));
     memo_->setPalette(p);
 }
 
