@@ -352,7 +352,8 @@ void TfrmTaskEditStartRecord::pLoadFromTask(const automation::TpvTaskObject& tas
     default:
         break;
     }
-    fileType_->button(t->FileType <= 2 ? t->FileType : 0)->setChecked(t->FileType <= 2);
+    if (t->FileType <= 2)
+        fileType_->button(t->FileType)->setChecked(true);
     cartExists_->setCurrentIndex(t->CartExists < cartExists_->count() ? t->CartExists : -1);
     busy_->setCurrentIndex(t->DeviceBusy < busy_->count() ? t->DeviceBusy : -1);
     owner_->setValue(t->OwnerNode);
