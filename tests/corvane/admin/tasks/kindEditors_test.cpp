@@ -1225,3 +1225,26 @@ TEST_P(KindEditors, TheActionEditorEditsATaskInItsKindsEditor) {
     ASSERT_NE(stored, nullptr) << error.toStdString();
     EXPECT_EQ(TimeToMs(dynamic_cast<const TpvTimer&>(*stored).Duration), 60500);
 }
+
+TEST_P(KindEditors, LeavingAMaskFieldRunsItsCheckAndTakesTheFocusBack) {
+    uitest::Answers answers;
+    TfrmTaskEditSetVoice editor;
+    TpvSetVoice task;
+    editor.pLoadFromTask(task, "Voice");
+    editor.show();
+    editor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    editor.voiceEdit()->setFocus();
+    editor.voiceEdit()->selectAll();
+    QTest::keyClicks(editor.voiceEdit(), "A");
+    editor.taskNameEdit()->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(answers.seen, QStringList{"The Voice value must be 2-characters long.=OK"});
+    EXPECT_TRUE(editor.voiceEdit()->hasFocus());
+    answers.seen.clear();
+    QTest::keyClicks(editor.voiceEdit(), "b");
+    editor.taskNameEdit()->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(answers.seen.isEmpty());
+    EXPECT_EQ(editor.voiceEdit()->text(), "Ab");
+}
