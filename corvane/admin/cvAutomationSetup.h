@@ -204,6 +204,7 @@ private:
     void setStatus(bool connected, const QString& text);
     void fitDetailPanels();
     void connectPageCommands();
+    class TDbEditModel* makeGridModel(int page, database::TDbDataSource* source);
     void buildActionPane();
     void buildDevicePane();
     // Stores the pane's map in the focused device's Data; the first visible row is kept.

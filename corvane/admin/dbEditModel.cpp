@@ -14,6 +14,40 @@ TDbEditModel::TDbEditModel(database::TDbDataSource* source, QString keyField, co
             editable_.insert(source->columnOf(field));
 }
 
+void TDbEditModel::SetColumns(const QList<QPair<QString, QString>>& fieldsAndCaptions) {
+    columns_ = fieldsAndCaptions;
+}
+
+void TDbEditModel::SetDisplay(const QString& field, std::function<QVariant(const QVariant&)> display) {
+    const int column = source_->columnOf(field);
+    if (column >= 0)
+        display_.insert(column, std::move(display));
+}
+
+int TDbEditModel::columnOf(const QString& field) const {
+    return source_->columnOf(field);
+}
+
+QVariant TDbEditModel::data(const QModelIndex& index, int role) const {
+    const QVariant value = QIdentityProxyModel::data(index, role);
+    if (role == Qt::DisplayRole && index.isValid()) {
+        const auto it = display_.constFind(index.column());
+        if (it != display_.constEnd())
+            return (*it)(value);
+    }
+    return value;
+}
+
+QVariant TDbEditModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+        const QString field = source_->headerData(section, orientation, role).toString();
+        for (const auto& [name, caption] : columns_)
+            if (name == field)
+                return caption;
+    }
+    return QIdentityProxyModel::headerData(section, orientation, role);
+}
+
 Qt::ItemFlags TDbEditModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = QIdentityProxyModel::flags(index);
     if (index.isValid() && editable_.contains(index.column()))

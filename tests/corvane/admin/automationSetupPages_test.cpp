@@ -17,6 +17,7 @@
 #include "setupWindowFixture.h"
 
 #include <QBuffer>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -239,6 +240,41 @@ TEST_F(SetupPages, LogSpliceRowsOpenTheComparisonThroughItsHook) {
         EXPECT_TRUE(answers.seen.isEmpty()) << "a row of another type opens nothing";
     }
     admin::showSpliceComparison() = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SetupPages, GridsShowTheirColumnsWithCaptionsAndKindNames) {
+    addTask("Mode", QString(), automation::ttSetMode);
+    addTask("Odd", QString(), automation::ttUnknown);
+    database::TDbTable& t = nexus->nxTblTasks;
+    ASSERT_TRUE(t.Insert());
+    t.SetFieldValue("TaskName", "Far");
+    t.SetFieldValue("TaskType", 200);
+    ASSERT_TRUE(t.Post());
+    window->pageControl()->setCurrentIndex(TfrmAutomationSetup::pgTasks);
+    QTreeView* g = window->grid(TfrmAutomationSetup::pgTasks);
+    QStringList shown;
+    for (int visual = 0; visual < g->header()->count(); ++visual) {
+        const int c = g->header()->logicalIndex(visual);
+        if (!g->isColumnHidden(c))
+            shown << g->model()->headerData(c, Qt::Horizontal).toString();
+    }
+    EXPECT_EQ(shown, (QStringList{"ID", "Task Name", "Task Type", "Task Info", "Last Edited", "Edited By"}));
+    const int typeColumn = nexus->DSTasks.columnOf("TaskType");
+    QStringList types;
+    for (int row = 0; row < 3; ++row)
+        types << g->model()->index(row, typeColumn).data().toString();
+    EXPECT_EQ(types, (QStringList{"Set Mode", "*Unknown Task*", "*Unknown Task*"}));
+
+    window->pageControl()->setCurrentIndex(TfrmAutomationSetup::pgLogData);
+    QTreeView* log = window->grid(TfrmAutomationSetup::pgLogData);
+    EXPECT_TRUE(log->isColumnHidden(nexus->DSLogData.columnOf("DataType")));
+    EXPECT_TRUE(log->isColumnHidden(nexus->DSLogData.columnOf("Data01")));
+    EXPECT_EQ(log->model()->headerData(nexus->DSLogData.columnOf("DataTypeText"), Qt::Horizontal).toString(),
+              "Data Type");
 }
 
 } // namespace
