@@ -1,5 +1,6 @@
 #include "corvane/admin/PwdDlgDX.h"
 
+#include "corvane/admin/dialogButtons.h"
 #include "platform/dialogservice.h"
 
 #include <QHBoxLayout>
@@ -24,16 +25,9 @@ TfrmPwdDX::TfrmPwdDX(QWidget* owner)
     bold.setBold(true);
     PasswordEdit->setFont(bold);
     layout->addWidget(PasswordEdit);
-    auto* buttons = new QHBoxLayout;
-    OKButton = new QPushButton(QStringLiteral("&OK"), this);
-    OKButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
-    buttons->addStretch();
-    buttons->addWidget(OKButton);
-    buttons->addWidget(CancelButton);
-    layout->addLayout(buttons);
-    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    const TDialogButtons buttons = addDialogButtons(this, layout, QStringLiteral("&OK"));
+    OKButton = buttons.ok;
+    CancelButton = buttons.cancel;
 }
 
 QString TfrmPwdDX::password() const {

@@ -1,5 +1,6 @@
 #include "corvane/admin/PwdOnlyDlgDX.h"
 
+#include "corvane/admin/dialogButtons.h"
 #include "platform/dialogservice.h"
 
 #include <QFormLayout>
@@ -25,16 +26,9 @@ TfrmPwdOnly::TfrmPwdOnly(QWidget* owner)
     form->addRow(new QLabel(QStringLiteral("Password"), this), PasswordEdit);
     form->addRow(new QLabel(QStringLiteral("Confirm Password"), this), ConfirmEdit);
     layout->addLayout(form);
-    auto* buttons = new QHBoxLayout;
-    OKButton = new QPushButton(QStringLiteral("&Ok"), this);
-    OKButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
-    buttons->addStretch();
-    buttons->addWidget(OKButton);
-    buttons->addWidget(CancelButton);
-    layout->addLayout(buttons);
-    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    const TDialogButtons buttons = addDialogButtons(this, layout, QStringLiteral("&Ok"));
+    OKButton = buttons.ok;
+    CancelButton = buttons.cancel;
 }
 
 QString TfrmPwdOnly::password() const {

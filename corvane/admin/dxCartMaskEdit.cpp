@@ -1,5 +1,6 @@
 #include "corvane/admin/dxCartMaskEdit.h"
 
+#include "corvane/admin/dialogButtons.h"
 #include "platform/dialogservice.h"
 
 #include <QHBoxLayout>
@@ -59,15 +60,9 @@ TfrmEditCartMask::TfrmEditCartMask(QWidget* owner) : QDialog(owner) {
     MaskEdit = new UpperCaseEdit(this);
     MaskEdit->setMaxLength(4);
     layout->addWidget(MaskEdit);
-    auto* buttons = new QHBoxLayout;
-    OKButton = new QPushButton(QStringLiteral("&OK"), this);
-    CancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
-    buttons->addStretch();
-    buttons->addWidget(OKButton);
-    buttons->addWidget(CancelButton);
-    layout->addLayout(buttons);
-    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    const TDialogButtons buttons = addDialogButtons(this, layout, QStringLiteral("&OK"));
+    OKButton = buttons.ok;
+    CancelButton = buttons.cancel;
 }
 
 QString TfrmEditCartMask::mask() const {

@@ -1,5 +1,6 @@
 #include "corvane/admin/dxSelectMusicSystem.h"
 
+#include "corvane/admin/dialogButtons.h"
 #include "corvane/automation/musicExport.h"
 #include "platform/dialogservice.h"
 
@@ -27,15 +28,10 @@ TfrmSelectMusicSystemCX::TfrmSelectMusicSystemCX(int preselectedKind, QWidget* o
     DescriptionLabel->setWordWrap(true);
     groupLayout->addWidget(DescriptionLabel);
     layout->addWidget(DescriptionGroup);
-    auto* buttons = new QHBoxLayout;
-    OKButton = new QPushButton(QStringLiteral("&OK"), this);
-    OKButton->setDefault(true);
+    const TDialogButtons buttons = addDialogButtons(this, layout, QStringLiteral("&OK"));
+    OKButton = buttons.ok;
     OKButton->setEnabled(false);
-    CancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
-    buttons->addStretch();
-    buttons->addWidget(OKButton);
-    buttons->addWidget(CancelButton);
-    layout->addLayout(buttons);
+    CancelButton = buttons.cancel;
 
     const auto& kinds = automation::MusicImportKinds();
     std::vector<int> order(kinds.size());
@@ -54,8 +50,6 @@ TfrmSelectMusicSystemCX::TfrmSelectMusicSystemCX(int preselectedKind, QWidget* o
         OKButton->setEnabled(kind >= 0);
     });
     connect(SystemList, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
-    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     if (preselectedKind >= 0)
         selectKind(preselectedKind);
 }

@@ -2,6 +2,7 @@
 
 #include "common/database/storedPassword.h"
 #include "common/settings/pvIniFile.h"
+#include "corvane/admin/dialogButtons.h"
 #include "platform/dialogservice.h"
 
 #include <QFormLayout>
@@ -130,22 +131,16 @@ TfrmNxServerMaintDlg::TfrmNxServerMaintDlg(QWidget* owner) : QDialog(owner) {
     listLayout->addLayout(listButtons);
     layout->addWidget(listGroup);
 
-    auto* buttons = new QHBoxLayout;
-    OKButton = new QPushButton(QStringLiteral("&OK"), this);
+    const TDialogButtons buttons = addDialogButtons(this, layout, QStringLiteral("&OK"));
+    OKButton = buttons.ok;
     OKButton->setEnabled(false);
-    CancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
-    buttons->addStretch();
-    buttons->addWidget(OKButton);
-    buttons->addWidget(CancelButton);
-    layout->addLayout(buttons);
+    CancelButton = buttons.cancel;
 
     connect(SetDefaultButton, &QPushButton::clicked, this, &TfrmNxServerMaintDlg::setDefault);
     connect(ClearDefaultButton, &QPushButton::clicked, this, &TfrmNxServerMaintDlg::clearDefault);
     connect(AddButton, &QPushButton::clicked, this, &TfrmNxServerMaintDlg::addServer);
     connect(DeleteButton, &QPushButton::clicked, this, &TfrmNxServerMaintDlg::deleteServer);
     connect(GetListButton, &QPushButton::clicked, this, &TfrmNxServerMaintDlg::getServerList);
-    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(ServerGrid, &QTableWidget::currentCellChanged, this, [this](int row) {
         SetDefaultButton->setEnabled(row >= 0);
         DeleteButton->setEnabled(row >= 0);

@@ -1,6 +1,7 @@
 #include "corvane/admin/cvConfigPassword.h"
 
 #include "common/eventlog/pvAppEventLog.h"
+#include "common/formats/logFixtures.h"
 #include "common/programFolder.h"
 #include "common/settings/pvIniFile.h"
 #include "common/ui/uiTestApp.h"
@@ -22,17 +23,10 @@ using namespace admin;
 
 namespace {
 
+using fixtures::readFile;
+using fixtures::writeFile;
+
 const QString kKey = QStringLiteral("K3Y4INSTALLATION0SECRET"); // 23 characters, ends with 'T'
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // A settings file holding the given [General] lines.
 QString corvaneIni(const testsupport::ProgramFolder& home, const QByteArray& general) {

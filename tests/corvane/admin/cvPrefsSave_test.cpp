@@ -1,5 +1,6 @@
 #include "corvane/admin/cvPrefsSave.h"
 
+#include "common/formats/logFixtures.h"
 #include "common/programFolder.h"
 #include "common/settings/pvIniFile.h"
 #include "corvane/admin/adminTestDialogs.h"
@@ -14,15 +15,8 @@ using namespace admin;
 
 namespace {
 
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
+using fixtures::readFile;
+using fixtures::writeFile;
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "common/database/dbSession.h"
 #include "common/database/dbTable.h"
 #include "common/database/storedPassword.h"
+#include "common/formats/logFixtures.h"
 #include "common/formats/musicDataFile.h"
 #include "common/settings/pvIniFile.h"
 #include "common/ui/uiTestApp.h"
@@ -31,15 +32,8 @@ using formats::TMusicSong;
 
 namespace {
 
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using fixtures::readFile;
+using fixtures::writeFile;
 
 // A Ribo export line: the cart after "@", two characters, the artist in 37, the title in 48.
 QByteArray riboLine(const QByteArray& lead, const QByteArray& cart, const QByteArray& artist,

@@ -1,6 +1,7 @@
 #include "corvane/admin/dxCartMaskEdit.h"
 #include "corvane/admin/prefListFiles.h"
 
+#include "common/formats/logFixtures.h"
 #include "common/programFolder.h"
 #include "common/settings/cartCategories.h"
 #include "common/settings/generalDataSet.h"
@@ -18,15 +19,8 @@ using namespace admin;
 
 namespace {
 
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
+using fixtures::readFile;
+using fixtures::writeFile;
 
 QStringList categoryRows() {
     QStringList out;

@@ -1,6 +1,7 @@
 #include "corvane/admin/pvNexusSrvrListMaint.h"
 
 #include "common/database/storedPassword.h"
+#include "common/formats/logFixtures.h"
 #include "common/programFolder.h"
 #include "common/settings/pvIniFile.h"
 #include "corvane/admin/adminTestDialogs.h"
@@ -18,15 +19,8 @@ using namespace admin;
 
 namespace {
 
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using fixtures::readFile;
+using fixtures::writeFile;
 
 // Three servers, the second the default, with clear-text passwords of an older file.
 const QByteArray kThree =
