@@ -1,4 +1,5 @@
 #include "corvane/admin/dxCartMaskEdit.h"
+#include "corvane/admin/prefCategories.h"
 #include "corvane/admin/prefListFiles.h"
 
 #include "common/formats/logFixtures.h"
@@ -195,4 +196,59 @@ TEST(LogColorFile, RoundTripWithAndWithoutFonts) {
                 QStringList{"No log color information exists in file.\r\nSource File Name: " + noColors});
         }
     }
+}
+
+TEST(CartCategories, NewCategoryPostChecksAndTheMaskPanel) {
+    Station s;
+    settings::TGeneralDataSet& cats = *settings::CategoriesDataSet();
+    // The editor answered in place: the typed mask, or cancelled.
+    const auto typing = [](const char* mask) {
+        return [mask](TfrmEditCartMask& d) {
+            if (!mask)
+                return int(QDialog::Rejected);
+            d.MaskEdit->setText(mask);
+            return int(QDialog::Accepted);
+        };
+    };
+    EXPECT_EQ(pNewCartCategory(cats, nullptr, typing("AB#1")), -1) << "the name box cancelled";
+    EXPECT_EQ(s.dialogs.asked, QStringList{"Category Name|Enter a Name:|New Cart Category"});
+    s.dialogs.answer = "Promos";
+    EXPECT_EQ(pNewCartCategory(cats, nullptr, typing(nullptr)), -1) << "the mask cancelled";
+    EXPECT_EQ(cats.Count(), 0);
+    const int at = pNewCartCategory(cats, nullptr, typing("P###"));
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(categoryRows(), QStringList{"Promos|8388608|" +
+                                          QString::number(cats.GetRecord(at)->value(2).toInt()) + "|P###"});
+    EXPECT_TRUE(fCheckCartCategory(*cats.GetRecord(at)));
+
+    const struct {
+        const char* name;
+        const char* masks;
+        const char* message;
+    } checks[] = {{"", "P###", "You must name the cart category."},
+                  {"X", "", "You must define at least one cart mask."}};
+    for (const auto& c : checks) {
+        s.dialogs.messages.clear();
+        settings::TGeneralDataSet one;
+        one.Add({c.name, 0, 0, c.masks});
+        EXPECT_FALSE(fCheckCartCategory(*one.GetRecord(0)));
+        EXPECT_EQ(s.dialogs.messages, QStringList{c.message});
+    }
+
+    QStringList masks{"S###"};
+    EXPECT_TRUE(pAddMask(masks, nullptr, typing("A###")));
+    EXPECT_EQ(masks, (QStringList{"A###", "S###"}));
+    s.dialogs.messages.clear();
+    EXPECT_FALSE(pEditMask(masks, -1, nullptr, typing("B###")));
+    EXPECT_EQ(s.dialogs.messages, QStringList{"You must select a mask."});
+    EXPECT_TRUE(pEditMask(masks, 1, nullptr, typing("0###")));
+    EXPECT_EQ(masks, (QStringList{"0###", "A###"}));
+    QString cell = "S###";
+    EXPECT_TRUE(pCloseMaskPanel(masks, cell));
+    EXPECT_EQ(cell, "0###,A###");
+    EXPECT_FALSE(pCloseMaskPanel(masks, cell));
+    s.dialogs.messages.clear();
+    EXPECT_FALSE(pCloseMaskPanel({}, cell));
+    EXPECT_EQ(cell, "0###,A###");
+    EXPECT_EQ(s.dialogs.messages, QStringList{"You must define at least one cart mask."});
 }
