@@ -236,10 +236,10 @@ void TcvActionThread::RunTask(int taskID) {
     const auto started = [&] {
         audit(formats::akRelayOn, formats::asTxnStarted, id, QStringLiteral("Task Start"), name);
     };
-    const auto posted = [&](const QString& operation) {
+    const auto posted = [&](const QString& operation, const QString& line) {
         started();
         postTask(*task, name, operation);
-        taskLine(name, taskID, operation + QStringLiteral(" posted."));
+        taskLine(name, taskID, line);
     };
     switch (kind) {
     case ttFadeAudio:
@@ -264,16 +264,16 @@ void TcvActionThread::RunTask(int taskID) {
         break;
     }
     case ttSetVoice:
-        posted(QStringLiteral("SetVoice"));
+        posted(QStringLiteral("SetVoice"), QStringLiteral("SetVoice posted."));
         break;
     case ttStartPlay:
         runStartPlay(*task, taskID, name);
         break;
     case ttStartRecord:
-        posted(QStringLiteral("StartRecord"));
+        posted(QStringLiteral("StartRecord"), QStringLiteral("StartRecord posted."));
         break;
     case ttStopPlay:
-        posted(QStringLiteral("StopPlay"));
+        posted(QStringLiteral("StopPlay"), QStringLiteral("StopPlay posted."));
         break;
     case ttTimer: {
         const TDateTime duration = static_cast<const TpvTimer&>(*task).Duration;
@@ -291,13 +291,13 @@ void TcvActionThread::RunTask(int taskID) {
         runSwitcherTask(*task, taskID, name);
         break;
     case ttStopRecord:
-        posted(QStringLiteral("StopRecord"));
+        posted(QStringLiteral("StopRecord"), QStringLiteral("StopRecord posted."));
         break;
     case ttSendCommand:
         runSendCommand(*task, taskID, name);
         break;
     case ttSetAutoSegue:
-        posted(QStringLiteral("SetAutoSegue"));
+        posted(QStringLiteral("SetAutoSegue"), QStringLiteral("SetAutoSegue posted."));
         break;
     default:
         taskLine(name, taskID, QStringLiteral("Unknown TaskType"));

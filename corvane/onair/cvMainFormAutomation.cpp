@@ -63,7 +63,7 @@ void TfrmCVMainForm::createAutomationRunning() {
     MIAutomationSetup_ = mnuAutomation_->addAction(QStringLiteral("Automation Setup"));
     MIDisplayRunningActions_ = mnuAutomation_->addAction(QStringLiteral("Display Running Actions"));
     connect(MIAutomationSetup_, &QAction::triggered, this, [this] { MIAutomationSetupClick(); });
-    connect(MIDisplayRunningActions_, &QAction::triggered, this, [this] { pDisplayRunningActions(); });
+    connect(MIDisplayRunningActions_, &QAction::triggered, this, [this] { MIDisplayRunningActionsClick(); });
 
     mnuHelp_ = menuBar()->addMenu(QStringLiteral("&Help"));
     MIDebugMode_ = mnuHelp_->addAction(QStringLiteral("Debug Mode"));
