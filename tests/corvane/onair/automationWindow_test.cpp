@@ -5,11 +5,13 @@
 
 #include "common/database/DMNexus.h"
 #include "common/database/taskList.h"
+#include "common/eventlog/pvAppEventLog.h"
 #include "common/formats/pvRiboGenLog.h"
 #include "corvane/automation/pvTaskObject.h"
 #include "corvane/logedit/logArrays.h"
 #include "corvane/onair/CartObj.h"
 #include "corvane/onair/automationRunning.h"
+#include "corvane/onair/automationWindows.h"
 #include "onAirWindowTest.h"
 
 #include <QLabel>
@@ -220,6 +222,74 @@ TEST_F(Automation, AMissingActionIsReported) {
     EXPECT_GT(dialogs.askedFor("ActionID 4711 not found."), 0);
     const QStringList log = lines();
     EXPECT_TRUE(has(log, "ActionID: 4711. Action not found, ignored. [pCreateActionThread]"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Automation, TheSetupEntryOpensTheWindowAndTheSwitcherIsReadAgainAfterItCloses) {
+    start(onair::omAutomation);
+    std::vector<onair::TAutomationSetupRequest> opened;
+    onair::automationWindows().showAutomationSetup = [&](QWidget*, const onair::TAutomationSetupRequest& r) {
+        opened.push_back(r);
+    };
+    form->MIAutomationSetupClick();
+    form->pEnterAutomationSetup(3);
+    settle();
+    onair::automationWindows().showAutomationSetup = nullptr;
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0].page, 0);
+    EXPECT_EQ(opened[1].page, 3);
+    EXPECT_EQ(opened[0].availableTaskKinds, 0x7FFEu);
+    EXPECT_TRUE(opened[0].iniFileName.endsWith("/Corvane.ini"));
+    const QStringList log = lines();
+    // Each close is followed by the switcher's re-reading.
+    EXPECT_EQ(log.filter("No audio switcher assigned.").size(), 2) << log.join('\n').toStdString();
+}
+
+TEST_F(Automation, DebugModeFollowsTheItemAndTheDetailLevelOnlyBetweenNormalAndDebug) {
+    struct Case {
+        int levelBefore;
+        bool on;
+        int levelAfter;
+    };
+    const std::vector<Case> cases = {{0, true, 3}, {4, true, 4}, {3, false, 0}, {4, false, 4}};
+    start(onair::omAutomation);
+    ASSERT_TRUE(form->fEventThreadExists());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.levelBefore * 10 + c.on);
+        eventlog::SetLogDetailLevel(std::int8_t(c.levelBefore));
+        eventlog::SetDebugMode(!c.on);
+        form->mnuHelpMainClick();
+        EXPECT_EQ(form->MIDebugMode_->isChecked(), !c.on);
+        form->MIDebugModeClick();
+        EXPECT_EQ(eventlog::DebugMode(), c.on);
+        EXPECT_EQ(eventlog::LogDetailLevel(), c.levelAfter);
+        for (const auto& t : *form->ThreadList()) {
+            if (!t->IsComThread()) {
+                EXPECT_EQ(t->DebugFlag(), c.on);
+            }
+        }
+    }
+    eventlog::SetLogDetailLevel(0);
+    eventlog::SetDebugMode(false);
+    const QStringList log = lines();
+    EXPECT_TRUE(has(log, "User: Debug mode set ON."));
+    EXPECT_TRUE(has(log, "User: Log detail level set to Debug."));
+    EXPECT_TRUE(has(log, "User: Log detail level set to Normal."));
+    EXPECT_TRUE(has(log, ") updated for logging detail change."));
+}
+
+TEST_F(Automation, NoRunningActionsAndNoEmergencyActionAreSaidSo) {
+    start(onair::omAutomation);
+    form->pDisplayRunningActions();
+    EXPECT_EQ(dialogs.askedFor("There are no running Actions to display"), 3000);
+    form->pDoEmergencyAction();
+    EXPECT_TRUE(form->WrapLogAction()->isChecked());
+    const QStringList log = lines();
+    EXPECT_TRUE(has(log, "Emergency Action initiated."));
+    EXPECT_TRUE(has(log, "No emergency Action is defined, no action taken. [pDoEmergencyAction]"));
 }
 
 } // namespace
