@@ -129,14 +129,9 @@ void TcvActionThread::Execute() {
         log(QStringLiteral("Thread start."));
     bool tablesOpen = false;
     DataModule = std::make_unique<TDMcvAction>();
-    DataModule->nxSessionCV.SetEngine(ServerEngine);
-    if (!AliasName.isEmpty())
-        DataModule->nxSessionCV.SetAliasName(AliasName);
-    if (!AliasPath.isEmpty())
-        DataModule->nxSessionCV.SetAliasPath(AliasPath);
-    if (ServerEngine && DataModule->nxSessionCV.Open() && DataModule->nxTblTasks.SetIndexName("IDIdx") &&
-        DataModule->nxTblTasks.Open() && DataModule->nxTblActions.SetIndexName("IDIdx") &&
-        DataModule->nxTblActions.Open()) {
+    if (OpenThreadSession(DataModule->nxSessionCV, ServerEngine, AliasName, AliasPath) &&
+        DataModule->nxTblTasks.SetIndexName("IDIdx") && DataModule->nxTblTasks.Open() &&
+        DataModule->nxTblActions.SetIndexName("IDIdx") && DataModule->nxTblActions.Open()) {
         tablesOpen = true;
         PostActionMsg(amkOK, logPrefix_ + QStringLiteral("Database tables opened."));
         if (DebugLog)

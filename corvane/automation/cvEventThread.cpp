@@ -325,14 +325,9 @@ void TcvEventThread::Execute() {
             platform::FormatDateTime(QStringLiteral("nn:ss"), refreshInterval_.load()));
     }
     DataModule = std::make_unique<TDMcvEvent>();
-    DataModule->nxSessionCV.SetEngine(ServerEngine);
-    if (!AliasName.isEmpty())
-        DataModule->nxSessionCV.SetAliasName(AliasName);
-    if (!AliasPath.isEmpty())
-        DataModule->nxSessionCV.SetAliasPath(AliasPath);
     database::TDbTable& table = DataModule->nxTblEvents;
-    tablesOpen_ = ServerEngine && DataModule->nxSessionCV.Open() && table.SetIndexName("TimeIdx") &&
-                  table.Open() && readRows();
+    tablesOpen_ = OpenThreadSession(DataModule->nxSessionCV, ServerEngine, AliasName, AliasPath) &&
+                  table.SetIndexName("TimeIdx") && table.Open() && readRows();
     if (tablesOpen_) {
         post(emkOK, LogPrefix() + QStringLiteral("Database tables opened."));
         if (DebugLog)
