@@ -1,9 +1,15 @@
 // Loading a 3,000-line day log into the main window's logs (the array, the grid models, the
 // load-directive totals and the hour totals, with inventory lengths in use), with and without the
 // first paint of the grid, against loading the same file with the play-log component alone; the
-// ratios are printed after the runs.
+// music lookup over that log with 10,000 music rows in the embedded database against the same
+// look-ups as plain prepared queries; an item inserted at row 1 by the editor (cart renumbering,
+// totals, the grid's model) against the play-log component's insertion alone. The ratios are
+// printed after the runs.
 //   build/release/bench/logedit/logedit_bench [--benchmark_filter=...]
+#include "common/database/DMNexus.h"
+#include "corvane/logedit/logEditor.h"
 #include "corvane/logedit/logGridView.h"
+#include "corvane/logedit/logItemRecords.h"
 #include "corvane/logedit/logPages.h"
 #include "corvane/logedit/logSession.h"
 #include "corvane/logedit/mainLogs.h"
@@ -13,6 +19,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -86,10 +94,16 @@ QByteArray inventoryBytes() {
     return b;
 }
 
-// The logs of a main window: the session, the window's services (defaults), the pages shown.
+// The window's services: the defaults, and the database module when one is given.
+struct BenchWindow : TLogWindow {
+    database::TDMNexus* db = nullptr;
+    database::TDMNexus* databaseModule() const override { return db; }
+};
+
+// The logs of a main window: the session, the window's services, the pages shown.
 struct Window {
     TLogSessionState session;
-    TLogWindow window;
+    BenchWindow window;
     TMainLogs logs{session, window};
     TLogPages pages{logs};
     Window() {
@@ -149,6 +163,110 @@ void BM_GridPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_GridPaint);
 
+// The embedded database with 10,000 music rows, the carts 0000-9999 of station 0.
+// Freed in main, while the application still runs.
+std::unique_ptr<database::TDMNexus> nexus;
+
+database::TDMNexus& musicDatabase() {
+    if (!nexus) {
+        nexus = std::make_unique<database::TDMNexus>();
+        QString message;
+        if (!nexus->fActivateDatabase(QString(), true, QString(), false, message)) {
+            std::fprintf(stderr, "no database: %s\n", qPrintable(message));
+            std::exit(1);
+        }
+        QSqlDatabase db = QSqlDatabase::database(nexus->nxSessionMain.ConnectionName());
+        db.transaction();
+        QSqlQuery insert(db);
+        insert.prepare("INSERT INTO Music (StationID, CartNo, Title, Artist) VALUES (0, ?, ?, ?)");
+        for (int i = 0; i < 10000; ++i) {
+            insert.addBindValue(QString::asprintf("%04d", i));
+            insert.addBindValue(QString::asprintf("SONG TITLE %05d", i));
+            insert.addBindValue(QString::asprintf("ARTIST %05d", i));
+            insert.exec();
+        }
+        db.commit();
+        nexus->nxTblMusicData.Refresh();
+    }
+    return *nexus;
+}
+
+void BM_MusicLookup(benchmark::State& state) {
+    fixtures::writeFile(path("030524S1.LOG"), dayLogBytes());
+    Window w;
+    w.window.db = &musicDatabase();
+    w.load();
+    for (auto _ : state)
+        w.logs.pMusicLookup(w.logs.arrays().today(), 1, 0, false);
+}
+BENCHMARK(BM_MusicLookup)->Unit(benchmark::kMillisecond);
+
+// The same look-ups as prepared queries, the titles and artists written into the same records.
+void BM_MusicQueryAlone(benchmark::State& state) {
+    fixtures::writeFile(path("030524S1.LOG"), dayLogBytes());
+    formats::TpvRiboGenLog g;
+    formats::TRiboLogArray log;
+    g.fLoadLog(path("030524S1.LOG"), log, 500000);
+    QSqlQuery q(QSqlDatabase::database(musicDatabase().nxSessionMain.ConnectionName()));
+    q.prepare("SELECT Title, Artist FROM Music WHERE CartNo = ? AND StationID = ?");
+    for (auto _ : state) {
+        for (size_t i = 1; i < log.size(); ++i) {
+            formats::TRiboLogRec& rec = log[i];
+            if (rec.LineType != 'C')
+                continue;
+            q.addBindValue(rec.bodyField(4, 7));
+            q.addBindValue(0);
+            q.exec();
+            if (q.next()) {
+                rec.setTitleText(q.value(0).toString());
+                rec.setArtistText(q.value(1).toString());
+            }
+        }
+    }
+}
+BENCHMARK(BM_MusicQueryAlone)->Unit(benchmark::kMillisecond);
+
+// An open avail inserted at row 1 by the editor; the log is put back outside the timing.
+void BM_EditorInsertAtRow1(benchmark::State& state) {
+    fixtures::writeFile(path("030524S1.LOG"), dayLogBytes());
+    Window w;
+    w.load();
+    w.session.track(TLogDay::Today).loaded = true;
+    TLogEditor editor(w.logs, w.pages, nullptr);
+    // The log's first note a minute after midnight, so that an item may go before it.
+    (*w.logs.arrays().today())[1].setLogTime("0001");
+    const formats::TRiboLogArray original = *w.logs.arrays().today();
+    for (auto _ : state) {
+        editor.setActiveRow(TLogDay::Today, 1);
+        if (!editor.pItemInsert(ikOpenAvail, emInsert, TLogDay::Today)) {
+            state.SkipWithError("the insert was refused");
+            break;
+        }
+        state.PauseTiming();
+        *w.logs.arrays().today() = original;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_EditorInsertAtRow1);
+
+void BM_InsertLogItemAlone(benchmark::State& state) {
+    fixtures::writeFile(path("030524S1.LOG"), dayLogBytes());
+    formats::TpvRiboGenLog g;
+    formats::TRiboLogArray log;
+    g.fLoadLog(path("030524S1.LOG"), log, 500000);
+    log[1].setLogTime("0001");
+    const formats::TRiboLogArray original = log;
+    const formats::TRiboLogRec rec = fOpenAvailRecord(1, 900000);
+    QString message;
+    for (auto _ : state) {
+        g.fInsertLogItem(log, rec, message, 1);
+        state.PauseTiming();
+        log = original;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_InsertLogItemAlone);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -169,6 +287,11 @@ int main(int argc, char** argv) {
                         "BM_WindowLoadAndPaint", "BM_GenLogLoad", 66);
     reporter.printRatio("paint of the loaded grid / play-log component alone", "BM_GridPaint",
                         "BM_GenLogLoad", 66);
+    reporter.printRatio("music lookup of the log / the same prepared queries alone", "BM_MusicLookup",
+                        "BM_MusicQueryAlone", 66);
+    reporter.printRatio("editor's insert at row 1 / the component's insertion alone", "BM_EditorInsertAtRow1",
+                        "BM_InsertLogItemAlone", 66);
+    nexus.reset();
     benchmark::Shutdown();
     return 0;
 }

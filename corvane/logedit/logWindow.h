@@ -17,9 +17,14 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 #include <functional>
 #include <utility>
 
+namespace database {
+class TDMNexus;
+}
 namespace formats {
 class TpvAuditRptThread;
 }
@@ -66,6 +71,12 @@ public:
     virtual void updateLogMenuStates() {}
     // The audit report thread, when one runs.
     virtual formats::TpvAuditRptThread* auditThread() const { return nullptr; }
+    // Next-To-Play becomes the first playable item of today's log after the index.
+    virtual void setNextToPlayAfter(int /*index*/) {}
+    // Next-To-Play after an item of today's log moved from one index to another.
+    virtual void updateNextPointer(int /*from*/, int /*to*/, int /*current*/) {}
+    // The database module; null when there is none.
+    virtual database::TDMNexus* databaseModule() const { return nullptr; }
 };
 
 // The station and date chosen in the station-and-date picker.
@@ -86,6 +97,15 @@ struct TLogPickerSetup {
     int helpContextID = 19000;
 };
 
+// The search options of the text-file viewer, as [FileViewDlg] keeps them.
+struct TFileViewOptions {
+    bool ShowSearch = false;
+    bool GlobalSearch = false;
+    bool SearchBackwards = true;
+    bool CaseSensitive = false;
+    QString SearchStr;
+};
+
 struct TLogCommandHooks {
     // Shows the picker modally; true with the choice on OK.
     std::function<bool(const TLogPickerSetup& setup, TLogPick& pick)> pickStationAndDate;
@@ -100,8 +120,23 @@ struct TLogCommandHooks {
     // Refills the inventory view from the inventory; empties it.
     std::function<void()> loadInventoryView;
     std::function<void()> clearInventoryView;
-    // Fills titles and artists of the log's carts from the music data, from the index on.
+    // Fills titles and artists of the log's records from the music data, from the index on
+    // (TMainLogs fills it with its pMusicLookup for station 0).
     std::function<void(formats::TRiboLogArray& log, int fromIndex)> musicLookup;
+    // Shows a text file modally in the text-file viewer (caption "View: " + the file name, no
+    // minimize button, the text focused), at its last line with the backward search checked when
+    // startAtEnd is set; the options go in and come back as the viewer's check boxes and search
+    // text left them. False when the file could not be loaded (nothing was shown). TLogEditor
+    // fills it with TfrmLogView.
+    std::function<bool(const QString& fileName, bool startAtEnd, TFileViewOptions& options)> viewLogFile;
+    // The inventory panel of the spot and play-cart dialogs: fills the dialog's panel (a widget
+    // the dialog owns) from the inventory; empty, the dialogs' "&Show Inv" stays disabled.
+    std::function<void(QWidget* panel)> inventoryPanel;
+    // The grid keys of the find and jump commands (F2, Shift+F4/F4, Shift+F8/F8); empty, the key
+    // does nothing.
+    std::function<void(TLogDay day)> jumpToTime;
+    std::function<void(TLogDay day, bool backward)> gotoNextDirective;
+    std::function<void(TLogDay day, bool backward)> gotoNextOpenAvail;
     // The inventory file chosen in the open-file dialog ("Inventory File|RBINV??.DAT", titled
     // "Select Inventory File"); empty on Cancel.
     std::function<QString()> chooseInventoryFile;

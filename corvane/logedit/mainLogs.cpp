@@ -1,11 +1,14 @@
 #include "corvane/logedit/mainLogs.h"
 
+#include "common/database/DMNexus.h"
 #include "common/eventlog/pvAppEventLog.h"
+#include "common/formats/pvRibo_AdtRpt_Thread.h"
 #include "common/settings/pvIniFile.h"
 #include "common/settings/settingsFiles.h"
 #include "common/ui/pvUtils.h"
 #include "corvane/logedit/logFileNames.h"
 #include "corvane/logedit/logSession.h"
+#include "corvane/logedit/logUpkeep.h"
 #include "platform/clock.h"
 #include "platform/dialogservice.h"
 #include "platform/files.h"
@@ -58,6 +61,8 @@ TLogSettings readLogSettings() {
     s.OpenDlgDoubleClick =
         ini.ReadBool(QStringLiteral("OpenDlg"), QStringLiteral("EnableDoubleClick"), false);
     s.LogFontBold = ini.ReadBool(QStringLiteral("Colors"), QStringLiteral("LogFontBold"), false);
+    s.CopyLogDescToTitle =
+        ini.ReadBool(QStringLiteral("MainUI"), QStringLiteral("CopyLogDescToTitle"), false);
     return s;
 }
 
@@ -70,6 +75,9 @@ TMainLogs::TMainLogs(TLogSession& session, TLogWindow& window, QObject* parent)
     for (TLogDay day : {TLogDay::Today, TLogDay::Tomorrow})
         models_[size_t(day)] = std::make_unique<TLogGridModel>(day, arrays_, session_, window_);
     genLog_.OnLogLoadError = [this](QObject*, const QStringList& lines) { lastLoadErrors_ = lines; };
+    hooks_.musicLookup = [this](formats::TRiboLogArray& log, int from) {
+        pMusicLookup(&log, from, 0, false);
+    };
     reloadSettings();
 }
 
@@ -253,6 +261,69 @@ void TMainLogs::pGetHourTotals(TLogDay day) {
                         eventlog::llDebug);
     // The estimated air times changed.
     gridModel(day).refresh();
+}
+
+// ---------------------------------------------------------------- upkeep
+
+bool TMainLogs::fLookupInvCart(const QString& cart, std::int32_t& lengthCs, QString& description) const {
+    const formats::TRiboInvArray* inv = arrays_.inventory();
+    formats::TRiboInvRec rec;
+    if (inv && formats::TpvRiboInventory::fFindInvCartRec(*inv, cart, rec)) {
+        lengthCs = rec.AuxMark;
+        description = rec.descText().left(25);
+        return true;
+    }
+    lengthCs = -1;
+    description.clear();
+    return false;
+}
+
+void TMainLogs::pAuditLogChange(int kind, const QString& text, const formats::TRiboLogRec& rec) {
+    formats::TpvAuditRptThread* audit = window_.auditThread();
+    if (!audit)
+        return;
+    std::int32_t length = 0;
+    QString description;
+    const QString cart = fLogChangeCart(rec);
+    if (kind != lcSpliced && !cart.isEmpty())
+        fLookupInvCart(cart, length, description);
+    audit->AddPendingRecord(fLogChangeAuditRecord(kind, text, rec, length, formats::fAuditNow()));
+}
+
+void TMainLogs::pMusicLookup(formats::TRiboLogArray* log, int start, int stationID, bool single) {
+    const QString source = QStringLiteral("pMusicLookup");
+    database::TDMNexus* db = window_.databaseModule();
+    if (!db) {
+        eventlog::pLogEvent(
+            source,
+            QStringLiteral("Music lookup cannot be performed. Datamodule not assigned. [pMusicLookup]"),
+            eventlog::llNormal);
+        return;
+    }
+    if (!log) {
+        eventlog::pLogEvent(
+            source,
+            QStringLiteral("Music lookup cannot be performed. Log array not assigned. [pMusicLookup]"),
+            eventlog::llNormal);
+        return;
+    }
+    QString reason;
+    if (!fMusicLookup(db->nxTblMusicData, *log, start, stationID, single, settings_.CopyLogDescToTitle,
+                      reason)) {
+        eventlog::pLogEvent(source, reason + QStringLiteral(" [pMusicLookup]"), eventlog::llNormal);
+        return;
+    }
+    for (TLogDay day : {TLogDay::Today, TLogDay::Tomorrow})
+        if (arrays_.log(day) == log)
+            gridModel(day).refresh();
+}
+
+void TMainLogs::MIRefreshSongInfoClick() {
+    eventlog::pLogEvent(kCorvane, QStringLiteral("Starting music database lookup. [User-Initiated]"),
+                        eventlog::llNormal);
+    pMusicLookup(arrays_.today(), 1, 0, false);
+    eventlog::pLogEvent(kCorvane, QStringLiteral("Finished music database lookup. [User-Initiated]"),
+                        eventlog::llNormal);
 }
 
 // ---------------------------------------------------------------- status

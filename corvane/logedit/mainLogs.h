@@ -19,6 +19,7 @@
 #include <QStringList>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 
 namespace logedit {
@@ -30,6 +31,7 @@ struct TLogSettings {
     bool GenLocalInv = false;        // [Params] GenLocalInv: the program builds its own inventory
     bool OpenDlgDoubleClick = false; // [OpenDlg] EnableDoubleClick
     bool LogFontBold = false;        // [Colors] LogFontBold
+    bool CopyLogDescToTitle = false; // [MainUI] CopyLogDescToTitle: the music lookup copies texts
 };
 TLogSettings readLogSettings();
 
@@ -83,6 +85,19 @@ public:
     void pInitHourTotals() { hours_.pInitHourTotals(); }
     // The log buttons and the log state panel, for the log of the tab shown.
     void pUpdateStatusLED();
+
+    // ---- upkeep after a change
+    // The inventory's aux-mark length (centiseconds) and description (25 characters) of the
+    // cart; -1 and empty, false, when it is not found or no inventory is loaded.
+    bool fLookupInvCart(const QString& cart, std::int32_t& lengthCs, QString& description) const;
+    // Queues the audit record of a change of today's log (kind 30-33, TLogChangeKind) with the
+    // audit thread; nothing without one. text is the splice time of kind 33.
+    void pAuditLogChange(int kind, const QString& text, const formats::TRiboLogRec& rec);
+    // Fills titles and artists of the log's records from the music table: from start to the end,
+    // or the record at start alone.
+    void pMusicLookup(formats::TRiboLogArray* log, int start, int stationID, bool single);
+    // "Refresh Song Information": the lookup over today's log.
+    void MIRefreshSongInfoClick();
 
     // The label above a day's grid.
     QString logLabel(TLogDay day) const { return labels_[size_t(day)]; }

@@ -13,6 +13,7 @@
 #include "common/ui/genericSplash.h"
 #include "common/ui/messageForm.h"
 #include "common/ui/pvUtils.h"
+#include "corvane/logedit/logEditor.h"
 #include "corvane/logedit/logOpenCommands.h"
 #include "corvane/logedit/mainLogs.h"
 #include "corvane/onair/automationWindows.h"

@@ -57,6 +57,7 @@ class TpvStartPlay;
 class TpvStopPlay;
 } // namespace automation
 namespace logedit {
+class TLogEditor;
 class TMainLogs;
 class TLogPages;
 class TLogOpenCommands;
@@ -273,6 +274,14 @@ public:
     void updateEventThreadDirectiveTime() override;
     void initFormFields() override;
     formats::TpvAuditRptThread* auditThread() const override;
+    void setNextToPlayAfter(int index) override;
+    void updateNextPointer(int from, int to, int current) override;
+    database::TDMNexus* databaseModule() const override;
+    // The editing of the logs: the item commands, the grids' keys and drops, saving, the Edit
+    // menu and the grids' pop-up; null once the window is destroyed.
+    logedit::TLogEditor* LogEditor() const { return logEditor_.get(); }
+    QAction* SaveLogAction() const { return mnuSaveLog_; }
+    QAction* SaveLogAsAction() const { return mnuSaveAs_; }
 
     // Waits the given ticks (or milliseconds) while handling messages.
     static void pWaitTicks(int ticks);
@@ -341,6 +350,9 @@ private:
     std::unique_ptr<TCvLogSession> logSession_;
     std::unique_ptr<logedit::TMainLogs> logs_;
     std::unique_ptr<logedit::TLogOpenCommands> logCommands_;
+    std::unique_ptr<logedit::TLogEditor> logEditor_;
+    QAction* mnuSaveLog_ = nullptr;
+    QAction* mnuSaveAs_ = nullptr;
     logedit::TLogPages* logPages_ = nullptr;
     QVBoxLayout* centralLayout_ = nullptr;
     TStatusPanels* statusPanels_ = nullptr;

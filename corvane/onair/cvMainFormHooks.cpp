@@ -14,7 +14,6 @@ void TfrmCVMainForm::pUpdateDeckPlayButtons() {}
 
 // ---- The logs and the inventory in the main window (the log pages, the grids, the status light,
 // saving and freeing the logs are in cvMainFormLogs.cpp).
-void TfrmCVMainForm::pHandPlayLogCallbacks() {}
 void TfrmCVMainForm::pLoadMaskCombo() {}
 void TfrmCVMainForm::pInitializeClpRec() {}
 void TfrmCVMainForm::pLoadColumnMaps() {}
@@ -24,8 +23,6 @@ bool TfrmCVMainForm::fInventoryViewHasItems() const {
     return false;
 }
 void TfrmCVMainForm::pClearInventoryView() {}
-// The audit record of a change of today's log (a splice is kind 33 with its splice time).
-void TfrmCVMainForm::pAuditLogChange(int, const QString&, const formats::TRiboLogRec&) {}
 
 // ---- Audio-folder scan control (the scan thread, the folder watchers, the file copy).
 void TfrmCVMainForm::pRunKubScanThread() {}

@@ -7,8 +7,7 @@
 #include "common/eventlog/pvAppEventLog.h"
 #include "common/formats/pvRibo_AdtRpt_Thread.h"
 #include "common/settings/stations.h"
-#include "common/ui/messageForm.h"
-#include "common/ui/pvUtils.h"
+#include "corvane/logedit/logEditor.h"
 #include "corvane/logedit/logFileNames.h"
 #include "corvane/logedit/logGridView.h"
 #include "corvane/logedit/logOpenCommands.h"
@@ -20,8 +19,8 @@
 #include "platform/files.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QMenu>
+#include <QMenuBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -31,8 +30,6 @@ using logedit::TLogButton;
 using logedit::TLogDay;
 
 namespace {
-
-const QString kLabelDate = QStringLiteral("dddd MMM dd, yyyy");
 
 TLogDay dayOf(int day) {
     return day == 0 ? TLogDay::Today : TLogDay::Tomorrow;
@@ -50,12 +47,26 @@ void TfrmCVMainForm::createLogToolBar() {
         a->setEnabled(false);
         logButtons_[button] = a;
     }
+    connect(LogButton(TLogButton::SaveLog), &QAction::triggered, this, [this] {
+        if (logEditor_)
+            logEditor_->actSaveModifiedLogExecute();
+    });
 }
 
 void TfrmCVMainForm::createLogMenuItems() {
     mnuOpenLogFile_ = mnuFile_->addAction(QStringLiteral("&Open Log File"));
     mnuNewLog_ = mnuFile_->addAction(QStringLiteral("&New Log (Create)"));
+    mnuSaveLog_ = mnuFile_->addAction(QStringLiteral("&Save Log"));
+    mnuSaveAs_ = mnuFile_->addAction(QStringLiteral("Save Log &As..."));
     mnuNewLogSeparator_ = mnuFile_->addSeparator();
+    connect(mnuSaveLog_, &QAction::triggered, this, [this] {
+        if (logEditor_)
+            logEditor_->actSaveModifiedLogExecute();
+    });
+    connect(mnuSaveAs_, &QAction::triggered, this, [this] {
+        if (logEditor_)
+            logEditor_->MISaveAsClick();
+    });
     connect(mnuOpenLogFile_, &QAction::triggered, this, [this] {
         if (logCommands_)
             logCommands_->pDoOpenLogFile();
@@ -129,19 +140,34 @@ formats::TpvAuditRptThread* TfrmCVMainForm::auditThread() const {
     return auditThread_.get();
 }
 
+void TfrmCVMainForm::setNextToPlayAfter(int index) {
+    pSetNextToPlayAfter(index);
+}
+
+void TfrmCVMainForm::updateNextPointer(int from, int to, int current) {
+    pUpdateNextPointer(from, to, current);
+}
+
+database::TDMNexus* TfrmCVMainForm::databaseModule() const {
+    return dmNexus_.get();
+}
+
 // ---- hooks of the life cycle
 
 void TfrmCVMainForm::pInitLogGrids() {
     if (!logs_) {
         logSession_ = std::make_unique<TCvLogSession>(*session_);
         logs_ = std::make_unique<logedit::TMainLogs>(*logSession_, *this);
-        logs_->hooks().saveLogFile = [this](TLogDay day, const QString& name) {
-            return fSaveLogFile(day == TLogDay::Today ? 0 : 1, name);
-        };
-        logs_->hooks().saveLogAs = [this] { return fDoSaveLogAs(0); };
         logCommands_ = std::make_unique<logedit::TLogOpenCommands>(*logs_);
         logPages_ = new logedit::TLogPages(*logs_, centralWidget());
         centralLayout_->addWidget(logPages_, 1);
+        logEditor_ = std::make_unique<logedit::TLogEditor>(*logs_, *logPages_, this);
+        logEditor_->setNextToPlayClick = [this](int tag) { PMISetNexttoPlayClick(tag); };
+        // The Edit menu follows the File menu.
+        const QList<QAction*> menus = menuBar()->actions();
+        const qsizetype file = menus.indexOf(mnuFile_->menuAction());
+        menuBar()->insertMenu(file >= 0 && file + 1 < menus.size() ? menus[file + 1] : nullptr,
+                              logEditor_->editMenu());
     }
     // No log yet: both grids disabled, showing their headings and one empty row.
     pDisableLogGrids();
@@ -169,96 +195,18 @@ void TfrmCVMainForm::pUpdateStatusLED() {
         logs_->pUpdateStatusLED();
 }
 
+void TfrmCVMainForm::pHandPlayLogCallbacks() {
+    if (logEditor_)
+        logEditor_->pHandTimeCheckCallbacks();
+}
+
 bool TfrmCVMainForm::fSaveLogFile(int day, const QString& fileName) {
-    if (!logs_)
-        return false;
-    const TLogDay d = dayOf(day);
-    const formats::TRiboLogArray* log = logs_->arrays().log(d);
-    if (!log) {
-        logLine("No log to save: " + fileName + " [pSaveLogFile]");
-        return false;
-    }
-    logedit::TLogSession& s = *logSession_;
-    const QString path = platform::resolvePathNoCase(platform::fromStoredPath(fileName));
-    // Someone else changed the file since it was loaded or saved.
-    const platform::TDateTime stamp = s.logFileStamp(d);
-    platform::TDateTime onDisk = 0;
-    if (stamp != 0 && QFileInfo::exists(path) && ui::pvGetFileDate(path, onDisk) && onDisk != stamp &&
-        fileName.compare(s.logFileName(d), Qt::CaseInsensitive) == 0) {
-        const int answer = ui::MsgDlgOverForm(
-            QStringLiteral("The log file has been changed by someone else.\r\n[ File: %1 ]\r\n"
-                           "Saving will overwrite changes made by that person.\r\nContinue with Save?")
-                .arg(fileName),
-            platform::MsgDlgType::mtConfirmation, platform::mbYesNo, this);
-        if (answer != platform::mrYes)
-            return false;
-    }
-    if (!logs_->genLog().fSaveLog(path, *log, false, false))
-        return false;
-    eventlog::pLogEvent(QStringLiteral("pSaveLogFile"), "Log saved: [ " + fileName + " ]",
-                        eventlog::llNormal);
-    platform::TDateTime saved = 0;
-    if (!ui::pvGetFileDate(path, saved))
-        saved = 0;
-    s.setLogFileStamp(d, saved);
-    s.setLogFileName(d, fileName);
-    platform::TDateTime nameDate = 0;
-    if (!logedit::fLogDateFromFileName(fileName, nameDate))
-        nameDate = platform::Date();
-    logs_->setLogLabel(d, QString(d == TLogDay::Today ? "Current Log: " : "Tomorrow Log: ") +
-                              platform::FormatDateTime(kLabelDate, nameDate) + " for " + s.stationName());
-    s.setLogModified(d, false);
-    pUpdateStatusLED();
-    return true;
+    return logEditor_ && logEditor_->pSaveLogFile(fileName, dayOf(day));
 }
 
 bool TfrmCVMainForm::fDoSaveLogAs(int day) {
-    // Only today's log is saved under another station and date, and only from the Today tab.
-    if (!logs_ || day != 0 || !todayTabShown())
-        return false;
-    logedit::TLogPickerSetup setup;
-    setup.caption = QStringLiteral("SAVE LOG AS - Select Station and Log Date");
-    setup.initialStationGUID = logSession_->stationGUID();
-    setup.allowDoubleClick = logs_->settings().OpenDlgDoubleClick;
-    setup.showScanInfo = eventlog::LogDetailLevel() > 2;
-    logedit::TLogPick pick;
-    const bool ok = logs_->hooks().pickStationAndDate && logs_->hooks().pickStationAndDate(setup, pick);
-    repaint();
-    if (!ok) {
-        logLine(QStringLiteral("Log Save As not done: no station and date chosen. [pDoSaveLogAs]"));
-        return false;
-    }
-    const QString code = settings::fStationNoToCode(pick.stationNumber);
-    const QString folder = platform::withTrailingSlash(platform::fromStoredPath(pick.logFolder));
-    const QString file = logedit::fLogFileName(folder, pick.date, code);
-    eventlog::pLogEvent(QStringLiteral("pDoSaveLogAs"), "Log Save As [ " + file + " ]", eventlog::llNormal);
-    logedit::TLogSession& s = *logSession_;
-    if (pick.stationName != s.stationName()) {
-        s.setStationName(pick.stationName);
-        setCaption(logedit::mainWindowCaption(pick.stationName, s.opMode()));
-    }
-    s.setStationCode(code);
-    s.setStationGUID(pick.stationGUID);
-    s.setStationID(pick.stationID);
-    // The information record names the station.
-    if (formats::TRiboLogArray* log = logs_->arrays().today(); log && !log->empty()) {
-        const formats::TRiboLogRec fresh = logedit::fNewLogInfoRecord(pick.stationID);
-        QByteArray text = fresh.bodyBytes(1, formats::TRiboLogRec::BodySize);
-        while (!text.isEmpty() && (text.back() == ' ' || text.back() == '\0'))
-            text.chop(1);
-        log->front().setBodyBytes(1, int(text.size()), text);
-        eventlog::pLogEvent(QStringLiteral("pIRecordUpdate"),
-                            "I record updated: [ " + QString::fromLatin1(text).trimmed() + " ]",
-                            eventlog::llNormal);
-    }
-    const bool saved = fSaveLogFile(0, file);
-    if (auditThread_) {
-        auditThread_->SetStationText(code);
-        auditThread_->SetAuditFolder(folder);
-        auditThread_->SetAuditFileName(platform::FormatDateTime(QStringLiteral("mmddyy"), platform::Date()) +
-                                       code + QStringLiteral(".ADT"));
-    }
-    return saved;
+    // Only today's log is saved under another station and date.
+    return logEditor_ && day == 0 && logEditor_->pDoSaveLogAs();
 }
 
 void TfrmCVMainForm::pFreeLogsAndInventory() {
@@ -280,6 +228,7 @@ void TfrmCVMainForm::pFreeLogsAndInventory() {
 
 void TfrmCVMainForm::pFreeGridRowStates() {
     // The grids and their models go before the session they read.
+    logEditor_.reset();
     delete logPages_;
     logPages_ = nullptr;
     logCommands_.reset();

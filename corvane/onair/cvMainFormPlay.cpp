@@ -108,13 +108,8 @@ QString TfrmCVMainForm::fTarn_CartMacroConvert(const QString& cart) {
 }
 
 bool TfrmCVMainForm::fLookupInvCart(const QString& cart, std::int32_t& lengthCs, QString& description) const {
-    const formats::TRiboInvArray* inv = logs_ ? logs_->arrays().inventory() : nullptr;
-    formats::TRiboInvRec rec;
-    if (inv && formats::TpvRiboInventory::fFindInvCartRec(*inv, cart, rec)) {
-        lengthCs = rec.Length;
-        description = rec.descText().left(25);
-        return true;
-    }
+    if (logs_)
+        return logs_->fLookupInvCart(cart, lengthCs, description);
     lengthCs = -1;
     description.clear();
     return false;

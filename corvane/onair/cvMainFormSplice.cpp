@@ -61,6 +61,11 @@ void TfrmCVMainForm::pCreateLogSpliceThread() {
     logLine("LogSplice thread " + QString::number(t->ThreadID()) + " created.");
 }
 
+// The audit record of a change of today's log (a splice is kind 33 with its splice time).
+void TfrmCVMainForm::pAuditLogChange(int kind, const QString& text, const formats::TRiboLogRec& rec) {
+    logs_->pAuditLogChange(kind, text, rec);
+}
+
 bool TfrmCVMainForm::fCallSplice(const QString& fileName, platform::TDateTime logDate) {
     TDirectiveTrackObj& track = session_->DirectiveTrack();
     int index = -1;

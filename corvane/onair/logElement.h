@@ -5,6 +5,7 @@
 // turns a cart pattern into the cart that plays now. Plain functions over a log record.
 
 #include "common/formats/RiboLogRec.h"
+#include "common/formats/logItemDesc.h"
 #include "platform/datetime.h"
 
 #include <QString>
@@ -35,10 +36,8 @@ TLogElementFields fElementFields(const formats::TRiboLogRec& rec);
 // "mmmss" (or any length text of the log's forms) to milliseconds; -1 when it does not read.
 std::int64_t fLengthTextToMs(const QString& text);
 
-// The element's description as the on-air lines name it: a cart's body columns 8-31, a
-// directive's text (columns 27-56 for an execute function, 27-55 for the load and play-cart
-// directives, empty for another code), a note's columns 1-24, a program title's 1-31; trimmed.
-QString fGetLogItemDesc(const formats::TRiboLogRec& rec);
+// The element's description as the on-air lines name it.
+using formats::fGetLogItemDesc;
 
 // The macro characters of a cart pattern replaced for the local time now: "%" the day of the
 // week (1 Monday ... 7 Sunday), "^" and "@" the 12-hour code of the hour and of the hour rounded

@@ -4,6 +4,7 @@
 // started or stopped, and a voice change; and the times they carry (seconds since 1970 in
 // universal time).
 
+#include "common/formats/auditTimes.h"
 #include "common/formats/pvRiboAudit.h"
 #include "platform/datetime.h"
 
@@ -13,24 +14,11 @@
 
 namespace onair {
 
-// The moment a record is made: the local date-time, its universal time in seconds since 1970,
-// the tick count.
-struct TAuditNow {
-    platform::TDateTime local = 0;
-    std::int32_t utcSeconds = 0;
-    std::uint32_t ticks = 0;
-};
-// Now, from the program's clock and the local time zone.
-TAuditNow fAuditNow();
-
-// The seconds the local time zone lies behind universal time at the local date-time (its bias).
-std::int32_t fTimeZoneBiasSeconds(platform::TDateTime local);
-// The current date-time in universal time.
-platform::TDateTime fGetUTCNow();
-// Today's local time "hhmm:ss" as seconds since 1970 in universal time: today's midnight plus
-// the text's seconds plus the zone's bias; 0 for an empty text; a text that does not read counts
-// -1 seconds.
-std::int32_t fLocalTimeToUnixUTC(const QString& hhmmss);
+using formats::fAuditNow;
+using formats::fGetUTCNow;
+using formats::fLocalTimeToUnixUTC;
+using formats::fTimeZoneBiasSeconds;
+using formats::TAuditNow;
 
 struct TCartPlayAudit {
     QString cart;

@@ -36,6 +36,22 @@ TLogHostWindow::TLogHostWindow() {
 
 TLogHostWindow::~TLogHostWindow() = default;
 
+void TLogHostWindow::setNextToPlayAfter(int index) {
+    const formats::TRiboLogArray* log = logs.arrays().today();
+    session.NextToPlay = -1;
+    if (!log)
+        return;
+    for (int i = std::max(index + 1, 1); i < int(log->size()); ++i) {
+        const formats::TRiboLogRec& r = (*log)[size_t(i)];
+        const bool cart = r.LineType == 'C' && r.bodyField(4, 7) != QLatin1String("****");
+        const bool playCart = (r.LineType == 'D' || r.LineType == 'd') && r.bodyField(1, 2).toUpper() == "PC";
+        if (cart || playCart) {
+            session.NextToPlay = i;
+            return;
+        }
+    }
+}
+
 QString TLogHostWindow::panelText(int panel) const {
     return panels[size_t(panel)]->text();
 }

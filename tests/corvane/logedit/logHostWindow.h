@@ -13,6 +13,7 @@
 #include <array>
 #include <map>
 #include <set>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -56,6 +57,16 @@ public:
     void initFormFields() override { ++formFieldResets; }
     void updateLogMenuStates() override { ++menuUpdates; }
     formats::TpvAuditRptThread* auditThread() const override { return audit; }
+
+    // Next-To-Play as the on-air control moves it: the first cart (not an open avail) or
+    // play-cart directive of today's log after the index; -1 when none follows.
+    void setNextToPlayAfter(int index) override;
+    void updateNextPointer(int from, int to, int current) override {
+        pointerUpdates.push_back({from, to, current});
+    }
+    database::TDMNexus* databaseModule() const override { return database; }
+    std::vector<std::array<int, 3>> pointerUpdates;
+    database::TDMNexus* database = nullptr;
 };
 
 } // namespace logfix
