@@ -293,3 +293,38 @@ TEST_F(Automation, NoRunningActionsAndNoEmergencyActionAreSaidSo) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Automation, ARunningActionIsListedWithItsThreadUntilItEnds) {
+    start(onair::omAutomation);
+    TpvTimer timer;
+    timer.ValidModes = 0x0F;
+    timer.Duration = MsToDateTime(1500);
+    const int tWait = addTask("Wait", timer);
+    const int a = addAction("Slow one", {database::TaskListLine("Wait", {}, tWait)});
+    form->pCreateActionThread(a);
+    EXPECT_EQ(form->AutomationRunning()->runningNames(), QStringList{"Slow one"});
+    QString caption;
+    QStringList shown;
+    onair::automationWindows().runningActions = [&](QWidget*, const QString& c, const QStringList& l) {
+        caption = c;
+        shown = l;
+    };
+    form->pDisplayRunningActions();
+    onair::automationWindows().runningActions = nullptr;
+    EXPECT_EQ(caption, "Running Actions");
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith("Thread ")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].endsWith(": Slow one")) << shown[0].toStdString();
+    // The timer counts the clock's ticks: the clock moves on until the action has ended.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            clock_.advanceMs(50);
+            return form->AutomationRunning()->runningNames().isEmpty();
+        },
+        10000));
+    EXPECT_TRUE(form->AutomationRunning()->runningNames().isEmpty());
+}
+
+} // namespace
