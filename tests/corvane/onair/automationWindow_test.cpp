@@ -328,3 +328,38 @@ TEST_F(Automation, ARunningActionIsListedWithItsThreadUntilItEnds) {
 }
 
 } // namespace
+
+namespace {
+
+// After today's last directive the next one is the first of tomorrow's log; its trigger in
+// Automation mode with a Cast-Off mark makes tomorrow's log today's before it is carried out on it.
+TEST_F(Automation, ADirectiveOnTomorrowsLogSwitchesToTomorrowsLog) {
+    QByteArray tomorrow = infoLine();
+    tomorrow += noteLine("0000", "Tomorrow");
+    tomorrow += logLine('D', "0001", {{1, "LR"}, {3, "00006"}, {27, "$ BREAK"}});
+    tomorrow += cartLine("0001", "01", "2001", "TOMORROW ONE");
+    write(logFile(QStringLiteral("030624S1.LOG")), tomorrow);
+    start(onair::omAutomation);
+    form->pFileCheckEvent();
+    ASSERT_TRUE(session().L2Valid);
+    clock_.set(kDay + (23.0 * 3600 + 59 * 60) / 86400);
+    form->fUpdateDirectiveInfo();
+    const onair::TDirectiveTrackObj& track = session().DirectiveTrack();
+    ASSERT_EQ(track.NextIndex(), 2);
+    EXPECT_EQ(track.NextLogDate(), kDay + 1);
+    EXPECT_EQ(std::floor(track.NextTime()), kDay + 1);
+    const double due = kDay + 1 + 60.0 / 86400;
+    clock_.set(due);
+    form->pProcessDirectiveTrigger(track.NextIndex(), due);
+    EXPECT_EQ(session().LogTrack().L1LogDate, kDay + 1);
+    EXPECT_EQ(logs().arrays().today()->at(3).bodyField(4, 7), "2001");
+    const QStringList log = lines();
+    EXPECT_TRUE(
+        has(log, "Directive is on Tomorrow's log, checking for transition. [pProcessDirectiveTrigger]"));
+    // The switch already made the cart after the directive next; the directive then finds it so.
+    EXPECT_TRUE(
+        has(log, "Load Required:Cast-Off Directive: Aborted, NextToPlay is at or beyond directive location. "
+                 "Actual: 3 Target: 2"));
+}
+
+} // namespace
