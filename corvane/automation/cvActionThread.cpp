@@ -129,14 +129,9 @@ void TcvActionThread::Execute() {
         log(QStringLiteral("Thread start."));
     bool tablesOpen = false;
     DataModule = std::make_unique<TDMcvAction>();
-    DataModule->nxSessionCV.SetEngine(ServerEngine);
-    if (!AliasName.isEmpty())
-        DataModule->nxSessionCV.SetAliasName(AliasName);
-    if (!AliasPath.isEmpty())
-        DataModule->nxSessionCV.SetAliasPath(AliasPath);
-    if (ServerEngine && DataModule->nxSessionCV.Open() && DataModule->nxTblTasks.SetIndexName("IDIdx") &&
-        DataModule->nxTblTasks.Open() && DataModule->nxTblActions.SetIndexName("IDIdx") &&
-        DataModule->nxTblActions.Open()) {
+    if (OpenThreadSession(DataModule->nxSessionCV, ServerEngine, AliasName, AliasPath) &&
+        DataModule->nxTblTasks.SetIndexName("IDIdx") && DataModule->nxTblTasks.Open() &&
+        DataModule->nxTblActions.SetIndexName("IDIdx") && DataModule->nxTblActions.Open()) {
         tablesOpen = true;
         PostActionMsg(amkOK, logPrefix_ + QStringLiteral("Database tables opened."));
         if (DebugLog)
@@ -236,10 +231,10 @@ void TcvActionThread::RunTask(int taskID) {
     const auto started = [&] {
         audit(formats::akRelayOn, formats::asTxnStarted, id, QStringLiteral("Task Start"), name);
     };
-    const auto posted = [&](const QString& operation) {
+    const auto posted = [&](const QString& operation, const QString& line) {
         started();
         postTask(*task, name, operation);
-        taskLine(name, taskID, operation + QStringLiteral(" posted."));
+        taskLine(name, taskID, line);
     };
     switch (kind) {
     case ttFadeAudio:
@@ -264,16 +259,16 @@ void TcvActionThread::RunTask(int taskID) {
         break;
     }
     case ttSetVoice:
-        posted(QStringLiteral("SetVoice"));
+        posted(QStringLiteral("SetVoice"), QStringLiteral("SetVoice posted."));
         break;
     case ttStartPlay:
         runStartPlay(*task, taskID, name);
         break;
     case ttStartRecord:
-        posted(QStringLiteral("StartRecord"));
+        posted(QStringLiteral("StartRecord"), QStringLiteral("StartRecord posted."));
         break;
     case ttStopPlay:
-        posted(QStringLiteral("StopPlay"));
+        posted(QStringLiteral("StopPlay"), QStringLiteral("StopPlay posted."));
         break;
     case ttTimer: {
         const TDateTime duration = static_cast<const TpvTimer&>(*task).Duration;
@@ -291,13 +286,13 @@ void TcvActionThread::RunTask(int taskID) {
         runSwitcherTask(*task, taskID, name);
         break;
     case ttStopRecord:
-        posted(QStringLiteral("StopRecord"));
+        posted(QStringLiteral("StopRecord"), QStringLiteral("StopRecord posted."));
         break;
     case ttSendCommand:
         runSendCommand(*task, taskID, name);
         break;
     case ttSetAutoSegue:
-        posted(QStringLiteral("SetAutoSegue"));
+        posted(QStringLiteral("SetAutoSegue"), QStringLiteral("SetAutoSegue posted."));
         break;
     default:
         taskLine(name, taskID, QStringLiteral("Unknown TaskType"));

@@ -46,7 +46,7 @@ TDMcvEvent::~TDMcvEvent() {
 }
 
 TcvEventThread::TcvEventThread()
-    : refreshInterval_(platform::EncodeTime(0, 0, 20, 0)), heartbeatStart_(platform::GetTickCount()) {}
+    : refreshInterval_(platform::EncodeTime(0, 0, 20, 0)), HeartbeatStart(platform::GetTickCount()) {}
 
 TcvEventThread::~TcvEventThread() {
     stopAndWait();
@@ -98,7 +98,7 @@ void TcvEventThread::SetHeartbeat(bool on) {
     if (heartbeatOn_.load() == on)
         return;
     if (on)
-        heartbeatStart_ = platform::GetTickCount();
+        HeartbeatStart = platform::GetTickCount();
     heartbeatOn_ = on;
 }
 
@@ -109,9 +109,11 @@ void TcvEventThread::SetDirectiveTime(TDateTime t) {
         std::lock_guard lock(directiveMutex_);
         if (whole == directiveTime_)
             return;
-        prevDirectiveTime_ = directiveTime_;
+        DirectiveUpdating = true;
+        PrevDirectiveTime = directiveTime_;
         directiveTime_ = whole;
         directiveFired_ = false;
+        DirectiveUpdating = false;
     }
     if (DebugLog)
         log(QStringLiteral("Directive watch time set to ") +
@@ -225,7 +227,17 @@ void TcvEventThread::CheckEvent(const EventRow& row, std::int64_t atMs) {
 void TcvEventThread::passDirective(std::int64_t startMs, std::int64_t endMs) {
     TDateTime fired = 0;
     {
-        std::lock_guard lock(directiveMutex_);
+        std::unique_lock lock(directiveMutex_, std::try_to_lock);
+        if (!lock.owns_lock()) {
+            // The span stays open for the next pass.
+            if (directiveSkippedFromMs_ < 0)
+                directiveSkippedFromMs_ = startMs;
+            log(QStringLiteral("Directive time is being updated, directive time not checked."));
+            return;
+        }
+        if (directiveSkippedFromMs_ >= 0)
+            startMs = std::min(startMs, directiveSkippedFromMs_);
+        directiveSkippedFromMs_ = -1;
         if (directiveFired_ || directiveTime_ == 0)
             return;
         const std::int64_t at = toMs(directiveTime_);
@@ -304,7 +316,7 @@ void TcvEventThread::Execute() {
         std::lock_guard lock(directiveMutex_);
         directiveFired_ = false;
         directiveTime_ = 0;
-        prevDirectiveTime_ = 0;
+        PrevDirectiveTime = 0;
     }
     noEventsCount_ = 0;
     if (DebugLog) {
@@ -313,14 +325,9 @@ void TcvEventThread::Execute() {
             platform::FormatDateTime(QStringLiteral("nn:ss"), refreshInterval_.load()));
     }
     DataModule = std::make_unique<TDMcvEvent>();
-    DataModule->nxSessionCV.SetEngine(ServerEngine);
-    if (!AliasName.isEmpty())
-        DataModule->nxSessionCV.SetAliasName(AliasName);
-    if (!AliasPath.isEmpty())
-        DataModule->nxSessionCV.SetAliasPath(AliasPath);
     database::TDbTable& table = DataModule->nxTblEvents;
-    tablesOpen_ = ServerEngine && DataModule->nxSessionCV.Open() && table.SetIndexName("TimeIdx") &&
-                  table.Open() && readRows();
+    tablesOpen_ = OpenThreadSession(DataModule->nxSessionCV, ServerEngine, AliasName, AliasPath) &&
+                  table.SetIndexName("TimeIdx") && table.Open() && readRows();
     if (tablesOpen_) {
         post(emkOK, LogPrefix() + QStringLiteral("Database tables opened."));
         if (DebugLog)
@@ -368,6 +375,7 @@ void TcvEventThread::Execute() {
                     .arg(stepMs > 0 ? QStringLiteral("forward") : QStringLiteral("back"), spanText(stepMs),
                          platform::DateTimeToStr(fromMs(nowMs))));
             coveredMs = nowMs;
+            directiveSkippedFromMs_ = -1;
             lastRefreshMs = nowMs;
             if (tablesOpen_)
                 refresh(nowMs);
@@ -377,8 +385,8 @@ void TcvEventThread::Execute() {
         coveredMs = spanTo;
 
         passDirective(spanFrom, spanTo);
-        if (heartbeatOn_ && TickDiff(heartbeatStart_.load(), tick) > std::uint32_t(HeartbeatMs.load())) {
-            heartbeatStart_ = tick;
+        if (heartbeatOn_ && TickDiff(HeartbeatStart.load(), tick) > std::uint32_t(HeartbeatMs.load())) {
+            HeartbeatStart = tick;
             post(emkHeartbeat, QStringLiteral("Heartbeat triggered."));
         }
         bool fired = false;

@@ -156,12 +156,16 @@ private:
 
     std::atomic<platform::TDateTime> refreshInterval_;
     std::atomic<bool> heartbeatOn_{false};
-    std::atomic<std::uint32_t> heartbeatStart_;
+    std::atomic<std::uint32_t> HeartbeatStart;
 
+    // The watch time and its trigger; SetDirectiveTime holds the lock while it stores a new time
+    // (DirectiveUpdating), and a pass that finds it held leaves the watch to the next pass.
     mutable std::mutex directiveMutex_;
+    std::atomic<bool> DirectiveUpdating{false};
     platform::TDateTime directiveTime_ = 0;
-    platform::TDateTime prevDirectiveTime_ = 0;
+    platform::TDateTime PrevDirectiveTime = 0;
     bool directiveFired_ = false;
+    std::int64_t directiveSkippedFromMs_ = -1; // where a skipped watch span began (thread only)
 
     std::atomic<std::uint64_t> passes_{0};
 };

@@ -1,10 +1,23 @@
 #include "corvane/automation/cvWorkerThread.h"
 
+#include "common/database/dbSession.h"
+
 #include <future>
 
 #include <unistd.h>
 
 namespace automation {
+
+bool OpenThreadSession(database::TDbSession& session,
+                       const std::shared_ptr<const database::TDbEngine>& engine, const QString& aliasName,
+                       const QString& aliasPath) {
+    session.SetEngine(engine);
+    if (!aliasName.isEmpty())
+        session.SetAliasName(aliasName);
+    if (!aliasPath.isEmpty())
+        session.SetAliasPath(aliasPath);
+    return engine && session.Open();
+}
 
 TcvWorkerThread::~TcvWorkerThread() {
     stopAndWait();

@@ -5,11 +5,25 @@
 
 #include "corvane/automation/cvAppThread.h"
 
+#include <QString>
+
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <thread>
 
+namespace database {
+class TDbEngine;
+class TDbSession;
+} // namespace database
+
 namespace automation {
+
+// Opens a thread's own session on the shared engine, with the alias when one is given; false
+// without an engine or when it does not open.
+bool OpenThreadSession(database::TDbSession& session,
+                       const std::shared_ptr<const database::TDbEngine>& engine, const QString& aliasName,
+                       const QString& aliasPath);
 
 class TcvWorkerThread : public TcvAppThread {
 public:

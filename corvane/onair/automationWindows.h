@@ -58,7 +58,8 @@ struct TAutomationWindows {
     // Shows lines in the item list window, modal, centred on the owner, with the caption; the
     // list widens to its items and carries the top text "Corvane 2" (filled from the start).
     std::function<void(QWidget* owner, const QString& caption, const QStringList& lines)> relayMap;
-    // The same list for the running actions; the list does not widen.
+    // The running actions, when set (tests); otherwise the item list window shows them, not
+    // widened to its items.
     std::function<void(QWidget* owner, const QString& caption, const QStringList& lines)> runningActions;
     // Shows the automation setup window modally, centred on the owner, and frees it.
     std::function<void(QWidget* owner, const TAutomationSetupRequest& request)> showAutomationSetup;

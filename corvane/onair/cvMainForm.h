@@ -507,6 +507,7 @@ public:
     void pRemoveRunningEvent(std::uint32_t threadID);
     void pDoEmergencyAction();
     void pDisplayRunningActions();
+    void MIDisplayRunningActionsClick() { pDisplayRunningActions(); }
     void pApplyOpModeToThreads();
     void pEnterAutomationSetup(int page);
     void MIAutomationSetupClick();

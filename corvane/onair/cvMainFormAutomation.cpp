@@ -12,6 +12,8 @@
 #include "common/eventlog/pvAppEventLog.h"
 #include "common/eventlog/pvLogThread.h"
 #include "common/formats/pvRibo_AdtRpt_Thread.h"
+#include "common/ui/genItemList.h"
+#include "common/ui/monitors.h"
 #include "corvane/automation/cvActionThread.h"
 #include "corvane/automation/cvEventThread.h"
 #include "corvane/automation/pvTaskObject.h"
@@ -63,7 +65,7 @@ void TfrmCVMainForm::createAutomationRunning() {
     MIAutomationSetup_ = mnuAutomation_->addAction(QStringLiteral("Automation Setup"));
     MIDisplayRunningActions_ = mnuAutomation_->addAction(QStringLiteral("Display Running Actions"));
     connect(MIAutomationSetup_, &QAction::triggered, this, [this] { MIAutomationSetupClick(); });
-    connect(MIDisplayRunningActions_, &QAction::triggered, this, [this] { pDisplayRunningActions(); });
+    connect(MIDisplayRunningActions_, &QAction::triggered, this, [this] { MIDisplayRunningActionsClick(); });
 
     mnuHelp_ = menuBar()->addMenu(QStringLiteral("&Help"));
     MIDebugMode_ = mnuHelp_->addAction(QStringLiteral("Debug Mode"));
@@ -181,8 +183,17 @@ void TfrmCVMainForm::pDisplayRunningActions() {
                                   this, 3000);
         return;
     }
-    if (automationWindows().runningActions)
+    if (automationWindows().runningActions) {
         automationWindows().runningActions(this, QStringLiteral("Running Actions"), lines);
+        return;
+    }
+    ui::TfrmGenItemList list(this);
+    list.setWindowTitle(QStringLiteral("Running Actions"));
+    list.setItems(lines);
+    list.AdjustWidthToItems(false);
+    list.SetTopText(QStringLiteral("Corvane 2"));
+    ui::centreOverParentWindow(&list);
+    list.exec();
 }
 
 // ---- what the action threads post

@@ -361,8 +361,8 @@ void TfrmCVMainForm::pProcessDirectiveTrigger(int index, platform::TDateTime tri
     bool mismatchStops = false; // a time mismatch of a mark that ends the trigger
     bool synced = false;
     const bool loadPlay = code == formats::dtLoadPlay;
-    const auto mismatch = [&](const QString& what) {
-        logLine("pProcessDirectiveTrigger: " + what + " ignored because of time mismatch.");
+    const auto mismatch = [&](const QString& text) {
+        logLine(text);
         mismatchStops = true;
     };
     switch (mark) {
@@ -370,7 +370,12 @@ void TfrmCVMainForm::pProcessDirectiveTrigger(int index, platform::TDateTime tri
         if (!automationOrSatellite) {
             say(T + notSupported);
         } else if (!matches) {
-            mismatch(loadPlay ? QStringLiteral("Cast-Off Directive") : QStringLiteral("Load Directive"));
+            mismatch(
+                loadPlay
+                    ? QStringLiteral(
+                          "pProcessDirectiveTrigger: Cast-Off Directive ignored because of time mismatch.")
+                    : QStringLiteral(
+                          "pProcessDirectiveTrigger: Load Directive ignored because of time mismatch."));
         } else if (index < session_->NextToPlay) {
             say(T + " Directive: Aborted, " + "NextToPlay is at or beyond directive location. " +
                 "Actual: " + QString::number(session_->NextToPlay) + " Target: " + QString::number(index));
@@ -388,8 +393,10 @@ void TfrmCVMainForm::pProcessDirectiveTrigger(int index, platform::TDateTime tri
         if (mode != omAutomation) {
             say(T + notSupported);
         } else if (!matches) {
-            mismatch(resume ? QStringLiteral("Resume Automation Directive")
-                            : QStringLiteral("Suspend Automation Directive"));
+            mismatch(resume ? QStringLiteral("pProcessDirectiveTrigger: Resume Automation Directive ignored "
+                                             "because of time mismatch.")
+                            : QStringLiteral("pProcessDirectiveTrigger: Suspend Automation Directive ignored "
+                                             "because of time mismatch."));
         } else {
             if (autoButton_)
                 autoButton_->setChecked(resume);
@@ -402,7 +409,8 @@ void TfrmCVMainForm::pProcessDirectiveTrigger(int index, platform::TDateTime tri
         if (mode != omAutomation) {
             say(T + notSupported);
         } else if (!matches) {
-            mismatch(QStringLiteral("Hard Sync Directive"));
+            mismatch(QStringLiteral(
+                "pProcessDirectiveTrigger: Hard Sync Directive ignored because of time mismatch."));
         } else if (index >= session_->NextToPlay) {
             pDoHardSync(index, 0, mark, code);
             synced = true;

@@ -15,7 +15,6 @@ void TfrmCVMainForm::pUpdateDeckPlayButtons() {}
 // ---- The logs and the inventory in the main window (the log pages, the grids, the status light,
 // saving and freeing the logs are in cvMainFormLogs.cpp).
 
-
 // ---- Decks 2 and 3, remote starts, hot buttons, clock and count-down windows.
 void TfrmCVMainForm::pClearDeckDescriptions() {}
 void TfrmCVMainForm::pRestoreDeckSettings() {}

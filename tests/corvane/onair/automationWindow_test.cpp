@@ -5,11 +5,13 @@
 
 #include "common/database/DMNexus.h"
 #include "common/database/taskList.h"
+#include "common/eventlog/pvAppEventLog.h"
 #include "common/formats/pvRiboGenLog.h"
 #include "corvane/automation/pvTaskObject.h"
 #include "corvane/logedit/logArrays.h"
 #include "corvane/onair/CartObj.h"
 #include "corvane/onair/automationRunning.h"
+#include "corvane/onair/automationWindows.h"
 #include "onAirWindowTest.h"
 
 #include <QLabel>
@@ -220,6 +222,144 @@ TEST_F(Automation, AMissingActionIsReported) {
     EXPECT_GT(dialogs.askedFor("ActionID 4711 not found."), 0);
     const QStringList log = lines();
     EXPECT_TRUE(has(log, "ActionID: 4711. Action not found, ignored. [pCreateActionThread]"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Automation, TheSetupEntryOpensTheWindowAndTheSwitcherIsReadAgainAfterItCloses) {
+    start(onair::omAutomation);
+    std::vector<onair::TAutomationSetupRequest> opened;
+    onair::automationWindows().showAutomationSetup = [&](QWidget*, const onair::TAutomationSetupRequest& r) {
+        opened.push_back(r);
+    };
+    form->MIAutomationSetupClick();
+    form->pEnterAutomationSetup(3);
+    settle();
+    onair::automationWindows().showAutomationSetup = nullptr;
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0].page, 0);
+    EXPECT_EQ(opened[1].page, 3);
+    EXPECT_EQ(opened[0].availableTaskKinds, 0x7FFEu);
+    EXPECT_TRUE(opened[0].iniFileName.endsWith("/Corvane.ini"));
+    const QStringList log = lines();
+    // Each close is followed by the switcher's re-reading.
+    EXPECT_EQ(log.filter("No audio switcher assigned.").size(), 2) << log.join('\n').toStdString();
+}
+
+TEST_F(Automation, DebugModeFollowsTheItemAndTheDetailLevelOnlyBetweenNormalAndDebug) {
+    struct Case {
+        int levelBefore;
+        bool on;
+        int levelAfter;
+    };
+    const std::vector<Case> cases = {{0, true, 3}, {4, true, 4}, {3, false, 0}, {4, false, 4}};
+    start(onair::omAutomation);
+    ASSERT_TRUE(form->fEventThreadExists());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.levelBefore * 10 + c.on);
+        eventlog::SetLogDetailLevel(std::int8_t(c.levelBefore));
+        eventlog::SetDebugMode(!c.on);
+        form->mnuHelpMainClick();
+        EXPECT_EQ(form->MIDebugMode_->isChecked(), !c.on);
+        form->MIDebugModeClick();
+        EXPECT_EQ(eventlog::DebugMode(), c.on);
+        EXPECT_EQ(eventlog::LogDetailLevel(), c.levelAfter);
+        for (const auto& t : *form->ThreadList()) {
+            if (!t->IsComThread()) {
+                EXPECT_EQ(t->DebugFlag(), c.on);
+            }
+        }
+    }
+    eventlog::SetLogDetailLevel(0);
+    eventlog::SetDebugMode(false);
+    const QStringList log = lines();
+    EXPECT_TRUE(has(log, "User: Debug mode set ON."));
+    EXPECT_TRUE(has(log, "User: Log detail level set to Debug."));
+    EXPECT_TRUE(has(log, "User: Log detail level set to Normal."));
+    EXPECT_TRUE(has(log, ") updated for logging detail change."));
+}
+
+TEST_F(Automation, NoRunningActionsAndNoEmergencyActionAreSaidSo) {
+    start(onair::omAutomation);
+    form->pDisplayRunningActions();
+    EXPECT_EQ(dialogs.askedFor("There are no running Actions to display"), 3000);
+    form->pDoEmergencyAction();
+    EXPECT_TRUE(form->WrapLogAction()->isChecked());
+    const QStringList log = lines();
+    EXPECT_TRUE(has(log, "Emergency Action initiated."));
+    EXPECT_TRUE(has(log, "No emergency Action is defined, no action taken. [pDoEmergencyAction]"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Automation, ARunningActionIsListedWithItsThreadUntilItEnds) {
+    start(onair::omAutomation);
+    TpvTimer timer;
+    timer.ValidModes = 0x0F;
+    timer.Duration = MsToDateTime(1500);
+    const int tWait = addTask("Wait", timer);
+    const int a = addAction("Slow one", {database::TaskListLine("Wait", {}, tWait)});
+    form->pCreateActionThread(a);
+    EXPECT_EQ(form->AutomationRunning()->runningNames(), QStringList{"Slow one"});
+    QString caption;
+    QStringList shown;
+    onair::automationWindows().runningActions = [&](QWidget*, const QString& c, const QStringList& l) {
+        caption = c;
+        shown = l;
+    };
+    form->pDisplayRunningActions();
+    onair::automationWindows().runningActions = nullptr;
+    EXPECT_EQ(caption, "Running Actions");
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith("Thread ")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].endsWith(": Slow one")) << shown[0].toStdString();
+    // The timer counts the clock's ticks: the clock moves on until the action has ended.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            clock_.advanceMs(50);
+            return form->AutomationRunning()->runningNames().isEmpty();
+        },
+        10000));
+    EXPECT_TRUE(form->AutomationRunning()->runningNames().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// After today's last directive the next one is the first of tomorrow's log; its trigger in
+// Automation mode with a Cast-Off mark makes tomorrow's log today's before it is carried out on it.
+TEST_F(Automation, ADirectiveOnTomorrowsLogSwitchesToTomorrowsLog) {
+    QByteArray tomorrow = infoLine();
+    tomorrow += noteLine("0000", "Tomorrow");
+    tomorrow += logLine('D', "0001", {{1, "LR"}, {3, "00006"}, {27, "$ BREAK"}});
+    tomorrow += cartLine("0001", "01", "2001", "TOMORROW ONE");
+    write(logFile(QStringLiteral("030624S1.LOG")), tomorrow);
+    start(onair::omAutomation);
+    form->pFileCheckEvent();
+    ASSERT_TRUE(session().L2Valid);
+    clock_.set(kDay + (23.0 * 3600 + 59 * 60) / 86400);
+    form->fUpdateDirectiveInfo();
+    const onair::TDirectiveTrackObj& track = session().DirectiveTrack();
+    ASSERT_EQ(track.NextIndex(), 2);
+    EXPECT_EQ(track.NextLogDate(), kDay + 1);
+    EXPECT_EQ(std::floor(track.NextTime()), kDay + 1);
+    const double due = kDay + 1 + 60.0 / 86400;
+    clock_.set(due);
+    form->pProcessDirectiveTrigger(track.NextIndex(), due);
+    EXPECT_EQ(session().LogTrack().L1LogDate, kDay + 1);
+    EXPECT_EQ(logs().arrays().today()->at(3).bodyField(4, 7), "2001");
+    const QStringList log = lines();
+    EXPECT_TRUE(
+        has(log, "Directive is on Tomorrow's log, checking for transition. [pProcessDirectiveTrigger]"));
+    // The switch already made the cart after the directive next; the directive then finds it so.
+    EXPECT_TRUE(
+        has(log, "Load Required:Cast-Off Directive: Aborted, NextToPlay is at or beyond directive location. "
+                 "Actual: 3 Target: 2"));
 }
 
 } // namespace
