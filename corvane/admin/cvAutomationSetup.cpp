@@ -13,6 +13,7 @@
 #include "common/ui/waitCursor.h"
 #include "corvane/admin/DlgAction.h"
 #include "corvane/admin/dbEditModel.h"
+#include "corvane/admin/tasks/taskEditorKinds.h"
 #include "corvane/admin/tasks/taskEditors.h"
 #include "corvane/automation/pvTaskObject.h"
 #include "platform/dialogservice.h"
@@ -108,6 +109,7 @@ TfrmAutomationSetup::TfrmAutomationSetup(database::TDMNexus* nexus, QWidget* own
             platform::ShowWarning(QStringLiteral("Unable to create database module"), this);
     }
     admintasks::taskEditShared().Module = nexus_;
+    admintasks::pRegisterTaskEditors();
 }
 
 TfrmAutomationSetup::~TfrmAutomationSetup() {
