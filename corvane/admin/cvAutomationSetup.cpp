@@ -13,6 +13,7 @@
 #include "common/ui/waitCursor.h"
 #include "corvane/admin/DlgAction.h"
 #include "corvane/admin/dbEditModel.h"
+#include "corvane/admin/listCellEditor.h"
 #include "corvane/admin/tasks/taskEditorKinds.h"
 #include "corvane/admin/tasks/taskEditors.h"
 #include "corvane/automation/pvTaskObject.h"
@@ -429,6 +430,32 @@ void TfrmAutomationSetup::bindGrid(int page) {
             continue;
         g->setColumnHidden(c, false);
         g->header()->moveSection(g->header()->visualIndex(c), visual++);
+    }
+    if (page == pgExtResources && !g->itemDelegateForColumn(view->columnOf(QStringLiteral("DevicePort")))) {
+        // The port by its name, the host work station by its name (Delete: none).
+        g->setItemDelegateForColumn(view->columnOf(QStringLiteral("DevicePort")),
+                                    new TListCellEditor(
+                                        [] {
+                                            QList<QPair<QString, QVariant>> ports;
+                                            for (int p = 0; p <= 8; ++p)
+                                                ports << qMakePair(database::PortString(p), QVariant(p));
+                                            return ports;
+                                        },
+                                        0, g));
+        g->setItemDelegateForColumn(
+            view->columnOf(QStringLiteral("HostWrkStn")),
+            new TListCellEditor(
+                [this] {
+                    QList<QPair<QString, QVariant>> hosts;
+                    database::TDbTable& ws = nexus_->nxTblWrkStns;
+                    for (int i = 0; i < ws.RecordCount(); ++i)
+                        hosts << qMakePair(ws.RowValue(i, QStringLiteral("WrkStnName")).toString(),
+                                           ws.RowValue(i, QStringLiteral("WrkStnID")));
+                    std::sort(hosts.begin(), hosts.end(),
+                              [](const auto& a, const auto& b) { return a.first < b.first; });
+                    return hosts;
+                },
+                0, g));
     }
     if (page == pgWorkStations || page == pgExtResources)
         g->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
