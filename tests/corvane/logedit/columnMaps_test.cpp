@@ -10,7 +10,9 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QSplitter>
 
 using namespace logedit;
 using namespace logfix;
@@ -236,6 +238,63 @@ TEST_F(ColumnMaps, TheCheckListWindowHidesAndRenamesColumns) {
     EXPECT_TRUE(view()->isColumnHidden(14));
     EXPECT_FALSE(view()->isColumnHidden(13));
     EXPECT_EQ(grid().headerData(13, Qt::Horizontal).toString(), "Aired At");
+}
+
+} // namespace
+
+namespace {
+
+// Drags the split bar's handle by dx pixels as the operator's mouse would.
+void dragSplitHandle(QSplitter* splitter, int dx) {
+    QSplitterHandle* handle = splitter->handle(1);
+    const QPoint local = handle->rect().center();
+    const QPoint global = handle->mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(handle, &press);
+    const QPoint to = local + QPoint(dx, 0);
+    QMouseEvent move(QEvent::MouseMove, to, handle->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, handle->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(handle, &release);
+    QCoreApplication::processEvents();
+}
+
+TEST_F(ColumnMaps, TheSplitBarSetsTheHourListsWidthAndKeepsTheHourLabelRightOfIt) {
+    makeWindow();
+    form->resize(1000, 700);
+    form->show();
+    QCoreApplication::processEvents();
+    TLogPages* pages = form->LogPages();
+    QSplitter* bar = pages->splitBarHours();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->objectName(), "abcSplitBarHours");
+    // The hour list stands left of the logs.
+    EXPECT_LT(pages->hourList()->mapTo(pages, QPoint(0, 0)).x(),
+              pages->tabs()->mapTo(pages, QPoint(0, 0)).x());
+    QLabel* label = pages->hourLabel(TLogDay::Today);
+    const auto labelLeft = [&] { return label->mapTo(pages, QPoint(0, 0)).x(); };
+
+    // Set as the view settings do ([MainUI] HoursSplit, 85 when never written), then moved by
+    // the operator both ways; the logs keep the rest of the width.
+    const int tabsAndList = pages->tabs()->width() + pages->hourList()->width();
+    for (int position : {85, 160, 40}) {
+        pages->setHoursSplit(position);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(pages->hoursSplit(), position);
+        EXPECT_EQ(pages->hourList()->width(), position);
+        EXPECT_EQ(pages->tabs()->width() + pages->hourList()->width(), tabsAndList) << position;
+        EXPECT_GE(labelLeft(), position + 2) << position;
+    }
+    for (int dx : {70, -30}) {
+        const int before = pages->hoursSplit();
+        dragSplitHandle(bar, dx);
+        EXPECT_EQ(pages->hoursSplit(), before + dx) << dx;
+        EXPECT_GE(labelLeft(), pages->hoursSplit() + 2) << dx;
+        EXPECT_LE(labelLeft(), pages->hoursSplit() + bar->handleWidth() + 12) << dx;
+    }
 }
 
 } // namespace
