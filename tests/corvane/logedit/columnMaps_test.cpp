@@ -264,10 +264,13 @@ void dragSplitHandle(QSplitter* splitter, int dx) {
 
 TEST_F(ColumnMaps, TheSplitBarSetsTheHourListsWidthAndKeepsTheHourLabelRightOfIt) {
     makeWindow();
+    TLogPages* pages = form->LogPages();
+    // Set before the window shows, the position holds once it is laid out.
+    pages->setHoursSplit(120);
     form->resize(1000, 700);
     form->show();
     QCoreApplication::processEvents();
-    TLogPages* pages = form->LogPages();
+    EXPECT_EQ(pages->hoursSplit(), 120);
     QSplitter* bar = pages->splitBarHours();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->objectName(), "abcSplitBarHours");
