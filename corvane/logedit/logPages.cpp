@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
+#include <QPainter>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -14,6 +15,27 @@
 #include <algorithm>
 
 namespace logedit {
+
+THourLineLook hourLineLook(int seconds, bool selected) {
+    const bool over = seconds > 3600 && !selected;
+    return {over, over};
+}
+
+void THourTotalsDelegate::cxLBHourTotalsDrawItem(QPainter* painter, const QStyleOptionViewItem& option,
+                                                 const QModelIndex& index) const {
+    const bool selected = option.state & QStyle::State_Selected;
+    const THourLineLook look = hourLineLook(index.data(Qt::UserRole).toInt(), selected);
+    painter->save();
+    painter->fillRect(option.rect, option.palette.brush(selected ? QPalette::Highlight : QPalette::Base));
+    QFont font = option.font;
+    font.setBold(look.bold);
+    painter->setFont(font);
+    painter->setPen(look.red ? QColor(Qt::red)
+                             : option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->drawText(option.rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      index.data(Qt::DisplayRole).toString());
+    painter->restore();
+}
 
 TLogPages::TLogPages(TMainLogs& logs, QWidget* parent)
     : QWidget(parent), logs_(logs), splitBarHours_(new QSplitter(Qt::Horizontal, this)) {
@@ -63,6 +85,7 @@ TLogPages::TLogPages(TMainLogs& logs, QWidget* parent)
 
     hourList_->setObjectName(QStringLiteral("HourTotals"));
     hourList_->setModel(&logs_.hourTotals());
+    hourList_->setItemDelegate(new THourTotalsDelegate(hourList_));
     hourList_->setMinimumWidth(20);
     setHoursSplit(hourList_->fontMetrics().horizontalAdvance(QStringLiteral(" 00 - 00:00:00 ")) + 24);
     connect(splitBarHours_, &QSplitter::splitterMoved, this,

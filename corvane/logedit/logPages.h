@@ -6,6 +6,7 @@
 
 #include "corvane/logedit/logArrays.h"
 
+#include <QStyledItemDelegate>
 #include <QWidget>
 
 #include <array>
@@ -19,6 +20,28 @@ namespace logedit {
 
 class TMainLogs;
 class TLogGridView;
+
+// How a line of the hour list is drawn: an hour above 3600 seconds that is not selected in bold
+// red, any other line plainly.
+struct THourLineLook {
+    bool bold = false;
+    bool red = false;
+    bool operator==(const THourLineLook&) const = default;
+};
+THourLineLook hourLineLook(int seconds, bool selected);
+
+// The hour list's drawing: the background filled, the text on one line in the line's look.
+class THourTotalsDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        cxLBHourTotalsDrawItem(painter, option, index);
+    }
+    void cxLBHourTotalsDrawItem(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const;
+};
 
 class TLogPages : public QWidget {
     Q_OBJECT

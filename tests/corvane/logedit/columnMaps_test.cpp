@@ -6,6 +6,7 @@
 #include "logToolsTest.h"
 
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
@@ -298,6 +299,52 @@ TEST_F(ColumnMaps, TheSplitBarSetsTheHourListsWidthAndKeepsTheHourLabelRightOfIt
         EXPECT_GE(labelLeft(), pages->hoursSplit() + 2) << dx;
         EXPECT_LE(labelLeft(), pages->hoursSplit() + bar->handleWidth() + 12) << dx;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Whether the hour list shows red text on its line of the hour.
+bool hourLineHasRed(QListView* hours, int hour) {
+    const QImage image = hours->viewport()->grab().toImage();
+    const QRect line = hours->visualRect(hours->model()->index(hour, 0));
+    for (int y = line.top(); y <= line.bottom(); ++y)
+        for (int x = line.left(); x <= line.right(); ++x) {
+            const QColor c = image.pixelColor(x * image.width() / hours->viewport()->width(),
+                                              y * image.height() / hours->viewport()->height());
+            if (c.red() > 200 && c.green() < 80 && c.blue() < 80)
+                return true;
+        }
+    return false;
+}
+
+TEST_F(ColumnMaps, AnHourAboveAnHourIsDrawnInBoldRedUnlessSelected) {
+    const struct {
+        int seconds;
+        bool selected;
+        THourLineLook look;
+    } cases[] = {
+        {0, false, {}}, {3600, false, {}}, {3601, false, {true, true}}, {3601, true, {}}, {7200, true, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(hourLineLook(c.seconds, c.selected), c.look) << c.seconds << " " << c.selected;
+
+    makeWindow();
+    form->resize(1000, 700);
+    form->show();
+    QCoreApplication::processEvents();
+    QListView* hours = form->LogPages()->hourList();
+    THourTotals totals;
+    totals.seconds[2] = 3601;
+    totals.seconds[3] = 3600;
+    logs().hourTotals().setTotals(totals);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(hourLineHasRed(hours, 2));
+    EXPECT_FALSE(hourLineHasRed(hours, 3));
+    hours->setCurrentIndex(hours->model()->index(2, 0));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(hourLineHasRed(hours, 2));
 }
 
 } // namespace
