@@ -5,20 +5,18 @@
 
 #include "common/eventlog/pvLogThread.h"
 #include "common/ui/uiTestApp.h"
+#include "corvane/admin/adminTestDialogs.h"
 #include "corvane/admin/cvSWStatus.h"
 #include "corvane/automation/cvCOMThread.h"
 #include "corvane/automation/pvSwitchers.h"
 #include "corvane/onair/automationWindows.h"
-#include "platform/dialogservice.h"
 #include "switcherSim.h"
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -26,29 +24,6 @@ using admin::TfrmSwitcherStatus;
 using testsupport::TSwitcherSim;
 
 namespace {
-
-class Dialogs : public platform::HeadlessDialogService {
-public:
-    Dialogs() { platform::setDialogService(this); }
-    ~Dialogs() override { platform::setDialogService(nullptr); }
-    int messageDlg(const platform::MessageRequest& r) override {
-        messages << r.message;
-        return platform::mrOk;
-    }
-    QStringList messages;
-};
-
-bool waitFor(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
 
 // The main window's side of the COM thread: the switcher's status lines go to the window's rows.
 class Owner : public QObject {
@@ -100,7 +75,7 @@ protected:
         t->PortDevice = sim.deviceName();
         t->LogThread = &writer;
         t->Resume();
-        EXPECT_TRUE(waitFor([&] { return owner.opened; }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return owner.opened; }));
         return t;
     }
     // The window for the type, laid out for its switcher and shown, through the hook.
@@ -138,7 +113,7 @@ protected:
         return sim.received().isEmpty();
     }
 
-    Dialogs dialogs;
+    admintest::Dialogs dialogs;
     TSwitcherSim sim;
     eventlog::TpvLogThread writer;
     Owner owner;
@@ -178,7 +153,7 @@ TEST_F(SwitcherStatusWindow, AClickSendsTheTypesCommandAndTheFarEndsReportLights
         // The LED waits for the switcher's report.
         EXPECT_FALSE(w.led(1, 5)->lit());
         ASSERT_TRUE(sim.send(QByteArray(c.statusLine) + "\r\n"));
-        ASSERT_TRUE(waitFor([&] { return w.led(1, 5)->lit(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.led(1, 5)->lit(); }));
         for (int ch = 1; ch <= 16; ++ch)
             EXPECT_EQ(w.led(1, ch)->lit(), ch == 5) << ch;
 
@@ -212,7 +187,7 @@ TEST_F(SwitcherStatusWindow, AClickSendsTheTypesCommandAndTheFarEndsReportLights
 TEST_F(SwitcherStatusWindow, ReportsLightExactlyTheOnesOfTheirRow) {
     TfrmSwitcherStatus& w = make(automation::swtSS82);
     ASSERT_TRUE(sim.send("S0L1,1,1,1,0,0,0,0,0\r\nS0L2,0,1\r\n"));
-    ASSERT_TRUE(waitFor([&] { return w.led(2, 2)->lit(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.led(2, 2)->lit(); }));
     const auto lit = [&](int row) {
         std::vector<int> on;
         for (int ch = 1; ch <= 16; ++ch)
@@ -227,7 +202,7 @@ TEST_F(SwitcherStatusWindow, ReportsLightExactlyTheOnesOfTheirRow) {
     EXPECT_EQ(lit(1), std::vector<int>{3});
     // A later report replaces the row.
     ASSERT_TRUE(sim.send("S0L1,0,0,0,0,0,0,0,1\r\n"));
-    ASSERT_TRUE(waitFor([&] { return w.led(1, 8)->lit(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.led(1, 8)->lit(); }));
     EXPECT_EQ(lit(1), std::vector<int>{8});
     EXPECT_EQ(lit(2), std::vector<int>{2});
 }
