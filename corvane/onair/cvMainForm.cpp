@@ -23,6 +23,7 @@
 #include "corvane/onair/automationWindows.h"
 #include "corvane/onair/cvLogSession.h"
 #include "corvane/onair/statusPanels.h"
+#include "corvane/onair/automationRunning.h"
 #include "corvane/onair/switcherLink.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -59,6 +60,7 @@ TfrmCVMainForm::TfrmCVMainForm(QWidget* parent) : QMainWindow(parent) {
     createMenus();
     createOnAirMenus();
     createAutomationMenu();
+    createAutomationRunning();
     createLogToolBar();
     FormCreate();
 }

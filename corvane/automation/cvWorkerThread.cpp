@@ -1,0 +1,38 @@
+#include "corvane/automation/cvWorkerThread.h"
+
+#include <future>
+
+#include <unistd.h>
+
+namespace automation {
+
+TcvWorkerThread::~TcvWorkerThread() {
+    stopAndWait();
+}
+
+void TcvWorkerThread::stopAndWait() {
+    Terminate();
+    WaitFor();
+}
+
+void TcvWorkerThread::Resume() {
+    if (thread_.joinable() || started_)
+        return;
+    std::promise<void> started;
+    std::future<void> startedFuture = started.get_future();
+    thread_ = std::thread([this, &started] {
+        threadId_ = std::uint32_t(::gettid());
+        started_ = true;
+        started.set_value();
+        Execute();
+        finished_ = true;
+    });
+    startedFuture.wait();
+}
+
+void TcvWorkerThread::WaitFor() {
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
+        thread_.join();
+}
+
+} // namespace automation

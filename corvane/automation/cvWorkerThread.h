@@ -1,0 +1,48 @@
+#pragma once
+// The life cycle of an automation worker that is asked to terminate: created suspended, started
+// by Resume(), asked to stop by Terminate(), waited for by WaitFor(). The thread's body is
+// Execute(); it reads Terminated() between its steps and inside its waits.
+
+#include "corvane/automation/cvAppThread.h"
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+namespace automation {
+
+class TcvWorkerThread : public TcvAppThread {
+public:
+    TcvWorkerThread() = default;
+    // Terminates and waits when the thread still runs.
+    ~TcvWorkerThread() override;
+    TcvWorkerThread(const TcvWorkerThread&) = delete;
+    TcvWorkerThread& operator=(const TcvWorkerThread&) = delete;
+
+    // Starts the thread; its identity is known when this returns. A second call does nothing.
+    void Resume();
+    bool Suspended() const { return !started_.load(); }
+    bool Finished() const { return finished_.load(); }
+    bool Terminated() const { return terminated_.load(); }
+
+    std::uint32_t ThreadID() const override { return threadId_.load(); }
+    void RemoveTerminationCallback() override {}
+    void Terminate() override { terminated_ = true; }
+    void PostQuit() override {}
+    void WaitFor() override;
+
+protected:
+    virtual void Execute() = 0;
+    // The derived destructor calls this first, so that Execute never runs on a half-destroyed
+    // object.
+    void stopAndWait();
+
+private:
+    std::thread thread_;
+    std::atomic<std::uint32_t> threadId_{0};
+    std::atomic<bool> started_{false};
+    std::atomic<bool> finished_{false};
+    std::atomic<bool> terminated_{false};
+};
+
+} // namespace automation
