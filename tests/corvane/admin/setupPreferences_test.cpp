@@ -8,8 +8,11 @@
 #include "platform/dialogservice.h"
 #include "setupWindowFixture.h"
 
+#include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTreeView>
 
 namespace {
 
@@ -85,4 +88,37 @@ TEST_F(SetupPreferences, MusicPageButtonsFollowTheRows) {
     QFile f(csv);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "\"M1\",\"\",\"\"\r\n");
+}
+
+TEST_F(SetupPreferences, MusicGridShowsItsColumnsByCartAndEditsInPlace) {
+    database::TDbTable& music = nexus->nxTblMusicData;
+    for (const char* cart : {"B2", "A1"}) {
+        ASSERT_TRUE(music.Insert());
+        music.SetFieldValue("CartNo", cart);
+        music.SetFieldValue("Title", QString("Title ") + cart);
+        ASSERT_TRUE(music.Post());
+    }
+    window->pageControl()->setCurrentIndex(admin::TfrmAutomationSetup::pgMusicData);
+    QTreeView* g = window->grid(admin::TfrmAutomationSetup::pgMusicData);
+    ASSERT_TRUE(window->gridBound(admin::TfrmAutomationSetup::pgMusicData));
+    QStringList shown;
+    for (int v = 0; v < g->header()->count(); ++v) {
+        const int c = g->header()->logicalIndex(v);
+        if (!g->isColumnHidden(c))
+            shown << g->model()->headerData(c, Qt::Horizontal).toString();
+    }
+    EXPECT_EQ(shown,
+              (QStringList{"CartNo", "Title", "Artist", "Misc", "Create Date", "Edit Date", "Edited By"}));
+    EXPECT_FALSE(g->isSortingEnabled());
+    EXPECT_FALSE(g->header()->sectionsClickable());
+    QAbstractItemModel* m = g->model();
+    const int cartColumn = g->header()->logicalIndex(0), titleColumn = g->header()->logicalIndex(1);
+    EXPECT_EQ(m->index(0, cartColumn).data().toString(), "A1");
+    const QModelIndex title = m->index(0, titleColumn);
+    EXPECT_TRUE(m->flags(title) & Qt::ItemIsEditable);
+    EXPECT_FALSE(m->flags(m->index(0, g->header()->logicalIndex(4))) & Qt::ItemIsEditable);
+    ASSERT_TRUE(m->setData(title, "Changed"));
+    music.Refresh();
+    ASSERT_TRUE(music.Locate("CartNo", "A1"));
+    EXPECT_EQ(music.AsString("Title"), "Changed");
 }
