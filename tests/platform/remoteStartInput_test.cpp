@@ -90,8 +90,8 @@ TEST(JsEventDecoder, AStreamInPiecesWaitsForWholeEvents) {
     EXPECT_EQ(s.mask(), 0x1u);
     s.feed(all.data() + 20, 4);
     EXPECT_EQ(s.mask(), 0x5u);
-    s.feed(all.data() + 32, 0);
-    s.feed(all.data() + 32, all.size() - 32);
+    s.feed(all.data() + 24, 0);
+    s.feed(all.data() + 24, all.size() - 24);
     EXPECT_EQ(s.mask(), 0x4u);
 }
 
