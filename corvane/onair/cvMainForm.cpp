@@ -17,6 +17,7 @@
 #include "corvane/logedit/logOpenCommands.h"
 #include "corvane/logedit/mainLogs.h"
 #include "corvane/onair/cvLogSession.h"
+#include "corvane/onair/remoteStarts.h"
 #include "corvane/onair/statusPanels.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -53,6 +54,10 @@ TfrmCVMainForm::TfrmCVMainForm(QWidget* parent) : QMainWindow(parent) {
     createMenus();
     createOnAirMenus();
     createLogToolBar();
+    remoteStarts_ = std::make_unique<TRemoteStarts>();
+    remoteStarts_->logLine = [this](const QString& text) { logLine(text); };
+    remoteStarts_->onPress = [this](TRemoteInput input) { pRemoteStartPress(input); };
+    qApp->installEventFilter(this);
     FormCreate();
 }
 

@@ -73,6 +73,7 @@ class TOnceOnly;
 class TCvLogSession;
 class TStatusPanels;
 class TDeck;
+class TRemoteStarts;
 struct TEngineReply;
 
 // The copy-data block another process sends the main window: the sender's parameter count and
@@ -276,7 +277,22 @@ public:
     static void pWaitTicks(int ticks);
     static void pWaitMs(int milliseconds);
 
+    // Remote starts and the keyboard starts (the poller owns the joystick input).
+    TRemoteStarts* RemoteStarts() const { return remoteStarts_.get(); }
+    bool fChkJoystick();
+    void pPollRemoteStarts();
+    bool FormKeyDown(int key, Qt::KeyboardModifiers shift);
+    void pDoAuditionPlay(int channel);
+    void D2PlayBtnClick();
+    void D3PlayBtnClick();
+    void D2StopBtnClick();
+    void D3StopBtnClick();
+    // The audio clipboard's lines (cart first), first played first.
+    QStringList& AudioClipboard() { return audioClipboard_; }
+    bool fValidPlayCart(const QString& cart, const QString& routine) const;
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void customEvent(QEvent* event) override;
@@ -317,6 +333,11 @@ private:
     void scrollTodayTo(int recordIndex, bool active);
     void createLogToolBar();
     void createLogMenuItems();
+
+    void pRemoteStartPress(int input);
+    void pDeckPlayBtnClick(int channel);
+    QStringList audioClipboard_;
+    std::unique_ptr<TRemoteStarts> remoteStarts_;
 
     int tag_ = 0; // the closing flag
     std::unique_ptr<TCorvaneSessionObj> session_;

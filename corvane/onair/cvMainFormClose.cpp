@@ -11,6 +11,7 @@
 #include "common/ui/messageForm.h"
 #include "common/ui/pvUtils.h"
 #include "corvane/onair/engineControl.h"
+#include "corvane/onair/remoteStarts.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -264,6 +265,8 @@ void TfrmCVMainForm::FormDestroy() {
         logLine(QStringLiteral("FormDestroy: Inventory item view cleared"));
     }
     fileCheckTrigger_.reset();
+    if (remoteStarts_)
+        remoteStarts_->shutDown(); // the joystick's reading thread is joined here
     logLine(QStringLiteral("FormDestroy: Timers removed from pool"));
     if (taskQueue_) {
         logLine("FormDestroy: " + QString::number(taskQueue_->fQueueCount()) + " items in the TaskQueue.");

@@ -58,7 +58,6 @@ void TfrmCVMainForm::OnWM_CV_AUTOSETUP() {}
 void TfrmCVMainForm::pClearDeckDescriptions() {}
 void TfrmCVMainForm::pRestoreDeckSettings() {}
 void TfrmCVMainForm::pFitDecks() {}
-void TfrmCVMainForm::pSetUpRemoteStarts() {}
 void TfrmCVMainForm::pRestoreHotButtonSettings() {}
 void TfrmCVMainForm::pOpenStartUpWindows() {}
 void TfrmCVMainForm::pCloseToolWindows() {}
