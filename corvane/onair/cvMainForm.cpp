@@ -16,9 +16,12 @@
 #include "corvane/logedit/logEditor.h"
 #include "corvane/logedit/logOpenCommands.h"
 #include "corvane/logedit/mainLogs.h"
+#include "corvane/onair/automationWindows.h"
 #include "corvane/onair/cvLogSession.h"
 #include "corvane/onair/remoteStarts.h"
 #include "corvane/onair/statusPanels.h"
+#include "corvane/onair/automationRunning.h"
+#include "corvane/onair/switcherLink.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 
@@ -53,6 +56,8 @@ TfrmCVMainForm::TfrmCVMainForm(QWidget* parent) : QMainWindow(parent) {
     createDecks();
     createMenus();
     createOnAirMenus();
+    createAutomationMenu();
+    createAutomationRunning();
     createLogToolBar();
     remoteStarts_ = std::make_unique<TRemoteStarts>();
     remoteStarts_->logLine = [this](const QString& text) { logLine(text); };

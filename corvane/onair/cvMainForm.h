@@ -17,6 +17,7 @@
 
 #include "common/settings/iniEditor.h"
 #include "corvane/automation/cvAppThread.h"
+#include "corvane/automation/cvCOMThread.h"
 #include "corvane/logedit/logWindow.h"
 #include "corvane/onair/CartObj.h"
 #include "corvane/onair/CorvaneSessionObj.h"
@@ -48,9 +49,13 @@ namespace database {
 class TDMNexus;
 }
 namespace formats {
-struct TRiboLogRec;
 class TpvAuditRptThread;
+struct TRiboLogRec;
 } // namespace formats
+namespace automation {
+class TpvStartPlay;
+class TpvStopPlay;
+} // namespace automation
 namespace logedit {
 class TLogEditor;
 class TMainLogs;
@@ -70,6 +75,9 @@ namespace onair {
 using automation::TcvAppThread;
 
 class TOnceOnly;
+class TSwitcherLink;
+class TSwitcherStatusView;
+class TAutomationRunning;
 class TCvLogSession;
 class TStatusPanels;
 class TDeck;
@@ -160,6 +168,9 @@ public:
     TActiveCartList& ActiveCarts() { return activeCarts_; }
     // The thread list; null once the close has freed it.
     std::vector<std::unique_ptr<TcvAppThread>>* ThreadList() { return threadList_.get(); }
+    // The two COM threads; null while they do not run.
+    automation::TcvCOMThread* SwitcherThread() const { return switcherThread_.get(); }
+    automation::TcvCOMThread* ExtCtrlThread() const { return extControlThread_.get(); }
     bool SaveDisplaySettings() const { return saveDisplaySettings_; }
     void SetSaveDisplaySettings(bool on) { saveDisplaySettings_ = on; }
     // The splash window that the start-up message closes (the window takes it over).
@@ -346,8 +357,8 @@ private:
     QStringList invFilterList_;
     TActiveCartList activeCarts_;
     std::unique_ptr<std::vector<std::unique_ptr<TcvAppThread>>> threadList_;
-    std::unique_ptr<TcvAppThread> switcherThread_;
-    std::unique_ptr<TcvAppThread> extControlThread_;
+    std::unique_ptr<automation::TcvCOMThread> switcherThread_;
+    std::unique_ptr<automation::TcvCOMThread> extControlThread_;
     std::unique_ptr<formats::TpvAuditRptThread> auditThread_;
     std::unique_ptr<platform::SyncEvent> auditThreadReady_;
     std::unique_ptr<scan::TcvTaskQueue> taskQueue_;
@@ -414,6 +425,12 @@ private:
     QAction* mnuDisConTCPServer_ = nullptr;
     QAction* mnuTCPSeparator_ = nullptr;
     QAction* mnuExit_ = nullptr;
+    // The automation menu and the switcher link.
+    QMenu* mnuAutomation_ = nullptr;
+    QAction* MISwitcher_ = nullptr;
+    QAction* mnuDisplaySwitcherRelayMap_ = nullptr;
+    std::unique_ptr<TSwitcherLink> switcherLink_;
+    std::unique_ptr<TSwitcherStatusView> switcherStatus_;
     QAction* mnuOpenLogFile_ = nullptr;
     QAction* mnuNewLog_ = nullptr;
     QAction* mnuNewLogSeparator_ = nullptr;
@@ -480,6 +497,53 @@ public:
     void OnWM_CV_AUTOSETUP();
     void OnWM_CV_AUDITDATA(std::unique_ptr<platform::MessageRecord> record);
     void OnWM_CV_LSDATA(std::unique_ptr<platform::MessageRecord> record);
+    // The switcher and external-control link (cvMainFormSwitcher.cpp; its state is TSwitcherLink).
+    void pCreateSwitcherThread(int deviceID, int comPort, int baudRate);
+    void pCreateExtCtrlThread(int comPort, int baudRate);
+    void pStopSwitcherThread();
+    void pStopExtCtrlThread();
+    void pLoadRelayMap(TpvSwitcherInfo& info);
+    void pHandleSwitcherData(const QString& text);
+    void pAuditActionEvent(int switcherNo, int row, int actionID, int kind, const QString& data,
+                           const QString& name, bool failed);
+    void pShowSwitcherStatus();
+    void MISwitcherClick();
+    void MIAutomationClick();
+    void mnuDisplaySwitcherRelayMapClick();
+    // The close's step for the switcher status window: its place and visibility saved, then freed.
+    void pCloseSwitcherStatus();
+    // Starts an action (the action threads' part fills it).
+    void pCreateActionThread(int actionID);
+    void createAutomationMenu();
+    // The action and event threads (cvMainFormAutomation.cpp; their bookkeeping is
+    // TAutomationRunning) and the directives on air (cvMainFormDirectives.cpp).
+    void createAutomationRunning();
+    TAutomationRunning* AutomationRunning() const { return automationRunning_.get(); }
+    void pRemoveRunningEvent(std::uint32_t threadID);
+    void pDoEmergencyAction();
+    void pDisplayRunningActions();
+    void MIDisplayRunningActionsClick() { pDisplayRunningActions(); }
+    void pApplyOpModeToThreads();
+    void pEnterAutomationSetup(int page);
+    void MIAutomationSetupClick();
+    void mnuHelpMainClick();
+    void MIDebugModeClick();
+    // Carries out the directive at the index; a trigger gives the watch time it fired for, which
+    // the directive's time is compared with (0: the clock's second now).
+    void pProcessDirectiveTrigger(int index, platform::TDateTime triggerTime = 0);
+    void pDoHardSync(int index, int channel, int mark, int code);
+    std::unique_ptr<TAutomationRunning> automationRunning_;
+    QAction* MIAutomationSetup_ = nullptr;
+    QAction* MIDisplayRunningActions_ = nullptr;
+    QMenu* mnuHelp_ = nullptr;
+    QAction* MIDebugMode_ = nullptr;
+
+private:
+    void pActionStartPlay(std::uint32_t threadID, const automation::TpvStartPlay& task);
+    void pActionStopPlay(const automation::TpvStopPlay& task);
+    void pPlayCartDirective(int index, const formats::TRiboLogRec& rec, int code);
+
+public:
     // Decks, remote starts, hot buttons, tool windows.
     void pClearDeckDescriptions();
     void pRestoreDeckSettings();
