@@ -15,6 +15,9 @@ class QWidget;
 namespace automation {
 class TcvCOMThread;
 }
+namespace database {
+class TDMNexus;
+}
 namespace eventlog {
 class TpvLogThread;
 }
@@ -42,6 +45,7 @@ struct TAutomationSetupRequest {
     int logDetailLevel = 0;
     unsigned availableTaskKinds = 0; // bit n: task kind n may be created
     eventlog::TpvLogThread* logWriter = nullptr;
+    database::TDMNexus* nexus = nullptr; // the program's database module
 };
 
 struct TAutomationWindows {

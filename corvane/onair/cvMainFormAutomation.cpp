@@ -488,6 +488,7 @@ void TfrmCVMainForm::pEnterAutomationSetup(int page) {
         request.logDetailLevel = eventlog::LogDetailLevel();
         request.availableTaskKinds = AvailableTaskKinds;
         request.logWriter = eventlog::appEventLog();
+        request.nexus = dmNexus_.get();
         automationWindows().showAutomationSetup(this, request);
     }
     platform::postMessage(this, platform::msg::WM_CV_AUTOSETUP);
