@@ -16,11 +16,11 @@
 #include "corvane/logedit/logEditor.h"
 #include "corvane/logedit/logOpenCommands.h"
 #include "corvane/logedit/mainLogs.h"
+#include "corvane/onair/automationRunning.h"
 #include "corvane/onair/automationWindows.h"
 #include "corvane/onair/cvLogSession.h"
 #include "corvane/onair/remoteStarts.h"
 #include "corvane/onair/statusPanels.h"
-#include "corvane/onair/automationRunning.h"
 #include "corvane/onair/switcherLink.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -59,9 +59,11 @@ TfrmCVMainForm::TfrmCVMainForm(QWidget* parent) : QMainWindow(parent) {
     createAutomationMenu();
     createAutomationRunning();
     createLogToolBar();
+    createHotKeys();
     remoteStarts_ = std::make_unique<TRemoteStarts>();
     remoteStarts_->logLine = [this](const QString& text) { logLine(text); };
     remoteStarts_->onPress = [this](TRemoteInput input) { pRemoteStartPress(input); };
+    remoteStarts_->emergencyAction = [this] { pDoEmergencyAction(); };
     qApp->installEventFilter(this);
     FormCreate();
 }

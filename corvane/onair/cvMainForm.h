@@ -40,11 +40,16 @@
 class QAction;
 class QActionGroup;
 class QMenu;
+class QMimeData;
+class QTabWidget;
 class QPushButton;
 class QTimer;
 class QToolBar;
 class QVBoxLayout;
 
+namespace admin {
+class Tfrm_dxCntDnClk;
+}
 namespace database {
 class TDMNexus;
 }
@@ -82,6 +87,7 @@ class TCvLogSession;
 class TStatusPanels;
 class TDeck;
 class TRemoteStarts;
+class TTarn_cxHotButton;
 struct TEngineReply;
 
 // The copy-data block another process sends the main window: the sender's parameter count and
@@ -302,6 +308,27 @@ public:
     QStringList& AudioClipboard() { return audioClipboard_; }
     bool fValidPlayCart(const QString& cart, const QString& routine) const;
 
+    // Hot buttons: the seven quick buttons, the road every hot button runs, the count-down.
+    void pExecuteHotButton(TTarn_cxHotButton* button);
+    void B001Click(TTarn_cxHotButton* button);
+    bool B001DragOver(const QMimeData* data) const;
+    void B001DragDrop(TTarn_cxHotButton* button, const QMimeData* data);
+    bool fFillHotButton(TTarn_cxHotButton* button, const QMimeData* data);
+    void pLoadHotButton(TTarn_cxHotButton* button);
+    void pSaveHotButton(TTarn_cxHotButton* button);
+    void pGetHotButtonColors(QString& lastBG, QString& lastFG, QString& defaultFG, QString& defaultBG);
+    void pSetHotButtonColors(const QString& bg, const QString& fg, const QString& defaultFG,
+                             const QString& defaultBG);
+    void pOpenCountDown(bool show);
+    void mnuShowCountdownTimerClick();
+    int fGetIntroTime(const QString& text) const;
+    int DefaultHotButtonDeck() const { return defaultHotButtonDeck_; }
+    // Part of the preferences' step: a changed default deck reloads the quick buttons.
+    void applyDefaultDeck();
+    TTarn_cxHotButton* QuickButton(int index) const;
+    admin::Tfrm_dxCntDnClk* CountDown() const { return countDown_; }
+    QAction* ShowCountdownAction() const { return mnuShowCountdownTimer_; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -347,6 +374,12 @@ private:
 
     void pRemoteStartPress(int input);
     void pDeckPlayBtnClick(int channel);
+    void createHotKeys();
+    int fReadDefaultDeck();
+    std::array<TTarn_cxHotButton*, 7> quickButtons_{};
+    QTabWidget* NBLeft_ = nullptr;
+    admin::Tfrm_dxCntDnClk* countDown_ = nullptr;
+    QAction* mnuShowCountdownTimer_ = nullptr;
     QStringList audioClipboard_;
     std::unique_ptr<TRemoteStarts> remoteStarts_;
 
@@ -442,7 +475,7 @@ public:
     // On-air control (later parts): the count-down window of a starting cart, the Play buttons
     // of decks 2 and 3, the log snapshot and the splice of a changed log file, the event thread.
     void pStartCountDown(const QString& typeCode, const QString& cart, int channel);
-    void pStopCountDown(const QString& cart);
+    void pStopCountDown(const QString& cart, int channel);
     void pUpdateDeckPlayButtons();
     void pRestoreLogSnapShot();
     // True when the splice of the changed file into today's log was accepted.

@@ -4,6 +4,8 @@
 #include "common/settings/settingsFiles.h"
 
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMouseEvent>
 
 namespace onair {
@@ -21,10 +23,12 @@ QString trimmedControls(const QString& text) {
 
 } // namespace
 
-TTarn_cxHotButton::TTarn_cxHotButton(int btnId, QWidget* parent) : QPushButton(kBlankCaption, parent), hbBtnID(btnId) {
+TTarn_cxHotButton::TTarn_cxHotButton(int btnId, QWidget* parent)
+    : QPushButton(kBlankCaption, parent), hbBtnID(btnId) {
     setObjectName(btnId < 1000 ? QStringLiteral("B%1").arg(btnId, 3, 10, QChar('0'))
                                : QStringLiteral("B%1").arg(btnId, 4, 10, QChar('0')));
     setMinimumSize(50, 25);
+    setAcceptDrops(true);
     applyStyle();
 }
 
@@ -48,8 +52,9 @@ QColor TTarn_cxHotButton::textColor() const {
 
 void TTarn_cxHotButton::applyStyle() {
     // The normal and the pressed slot hold the same colour.
-    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; } QPushButton:pressed { background: %1; }")
-                      .arg(backColor().name(), textColor().name()));
+    setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; } QPushButton:pressed { background: %1; }")
+            .arg(backColor().name(), textColor().name()));
 }
 
 void TTarn_cxHotButton::mouseReleaseEvent(QMouseEvent* event) {
@@ -60,6 +65,26 @@ void TTarn_cxHotButton::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     QPushButton::mouseReleaseEvent(event);
+}
+
+void TTarn_cxHotButton::dragEnterEvent(QDragEnterEvent* event) {
+    if (acceptsDrag && acceptsDrag(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TTarn_cxHotButton::dragMoveEvent(QDragMoveEvent* event) {
+    if (acceptsDrag && acceptsDrag(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TTarn_cxHotButton::dropEvent(QDropEvent* event) {
+    if (onDrop)
+        onDrop(this, event->mimeData());
+    event->acceptProposedAction();
 }
 
 void TTarn_cxHotButton::contextMenuEvent(QContextMenuEvent* event) {

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+class QMimeData;
+
 namespace settings {
 class TCustomIniFile;
 }
@@ -46,8 +48,13 @@ public:
     // A right-button release (configure) and a drop of a log element or cart; a left click is
     // the ordinary clicked signal.
     std::function<void(TTarn_cxHotButton*, const QPoint& globalPos)> onConfigure;
+    std::function<bool(const QMimeData*)> acceptsDrag;
+    std::function<void(TTarn_cxHotButton*, const QMimeData*)> onDrop;
 
 protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -70,7 +77,8 @@ void readHotButton(const settings::TCustomIniFile& ini, const QString& section, 
                    const THotButtonDefaults& defaults, QString* warning = nullptr);
 // Writes a programmed button's keys in their order, or erases an unprogrammed one's section.
 // Returns the event-log text: "Button <id> updated. (<caption>)" or "Button <id> cleared.".
-QString writeHotButton(settings::TCustomIniFile& ini, const QString& section, const TTarn_cxHotButton& button);
+QString writeHotButton(settings::TCustomIniFile& ini, const QString& section,
+                       const TTarn_cxHotButton& button);
 
 // The place of a wall button taken back from its id (1000·page + 100·(row+1) + column).
 inline int hotButtonId(int page, int row, int column) {
