@@ -134,12 +134,12 @@ void Tfrm_dxClock::setTextSize(int points) {
 
 void Tfrm_dxClock::enlarge() {
     if (textSize() < MaxTextSize)
-        setTextSize(std::min(textSize() + 2, MaxTextSize));
+        setTextSize(textSize() + 2);
 }
 
 void Tfrm_dxClock::reduce() {
     if (textSize() > MinTextSize)
-        setTextSize(std::max(textSize() - 2, MinTextSize));
+        setTextSize(textSize() - 2);
 }
 
 void Tfrm_dxClock::changeColor(bool text) {

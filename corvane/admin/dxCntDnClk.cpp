@@ -135,12 +135,12 @@ void Tfrm_dxCntDnClk::timerTick() {
 
 void Tfrm_dxCntDnClk::enlarge() {
     if (textSize() < MaxTextSize)
-        setTextSize(std::min(textSize() + 2, MaxTextSize));
+        setTextSize(textSize() + 2);
 }
 
 void Tfrm_dxCntDnClk::reduce() {
     if (textSize() > MinTextSize)
-        setTextSize(std::max(textSize() - 2, MinTextSize));
+        setTextSize(textSize() - 2);
 }
 
 void Tfrm_dxCntDnClk::keyPressEvent(QKeyEvent* event) {
