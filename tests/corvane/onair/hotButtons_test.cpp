@@ -1,0 +1,431 @@
+// Hot buttons: a button's section read and written (the wall's file and the quick buttons
+// share it), the place of a wall button from its id, the intro and length texts, and the main
+// window's side against a peer in the engine's place: the three kinds of button run, the seven
+// quick buttons loaded, filled by drops and saved, and the count-down window started, stopped and
+// kept across a close.
+
+#include "common/formats/pvRibo_AdtRpt_Thread.h"
+#include "common/settings/pvIniFile.h"
+#include "corvane/admin/dxCntDnClk.h"
+#include "corvane/logedit/dragItem.h"
+#include "corvane/onair/engineReply.h"
+#include "corvane/onair/hotButton.h"
+#include "onAirWindowTest.h"
+
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+
+using namespace onair;
+using namespace onairtest;
+
+// ---- Sections, ids, texts
+
+namespace {
+
+struct IniRig {
+    QTemporaryDir dir;
+    QString path() const { return dir.filePath("cvHotButtons.btn"); }
+    void write(const QByteArray& text) {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+    QByteArray read() const {
+        QFile f(path());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+} // namespace
+
+TEST(HotButtonSection, ReadWithItsDefaults) {
+    onAirApp();
+    IniRig rig;
+    rig.write("[B0100]\r\nCartNo=AB12\r\nCaption=Morning\r\nBGColor=clRed\r\nFGColor=$00FFFFFF\r\n"
+              "PlayChannel=1\r\nFileName=extra.txt\r\n"
+              "[B0101]\r\nCartNo=Station_ID\r\nIsFunction=yes\r\nPlayChannel=2\r\n"
+              "[B0102]\r\nCartNo=Rain\r\nIsFunction=1\r\nActionType=1\r\nActionID=17\r\n"
+              "[B0103]\r\nCartNo=XY99\r\nPlayChannel=5\r\n"
+              "[B0104]\r\nCartNo=XY98\r\nPlayChannel=-1\r\n");
+    settings::TpvIniFile ini(rig.path());
+    THotButtonDefaults d;
+    d.deck = 2;
+    d.background = "clSilver";
+    struct Case {
+        const char* section;
+        bool configured;
+        const char* cart;
+        const char* caption;
+        bool function;
+        int type;
+        int id;
+        int deck;
+        const char* bg;
+        const char* fg;
+        const char* fileName;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"B0100", true, "AB12", "Morning", false, 0, 0, 1, "clRed", "$00FFFFFF", "extra.txt", false},
+        {"B0101", true, "Station_ID", "<Blank>", true, 0, 0, 2, "clSilver", "clWindowText", "", false},
+        {"B0102", true, "Rain", "<Blank>", true, 1, 17, 2, "clSilver", "clWindowText", "", false},
+        {"B0103", true, "XY99", "<Blank>", false, 0, 0, 2, "clSilver", "clWindowText", "", true},
+        {"B0104", true, "XY98", "<Blank>", false, 0, 0, 2, "clSilver", "clWindowText", "", true},
+        {"B9604", false, "", "<Blank>", false, 0, 0, 2, "clSilver", "clWindowText", "", false},
+    };
+    for (const Case& c : cases) {
+        TTarn_cxHotButton b(100);
+        b.hbPlayChannel = 0;
+        QString warning;
+        readHotButton(ini, c.section, b, d, &warning);
+        EXPECT_EQ(b.hbConfigured, c.configured) << c.section;
+        EXPECT_EQ(b.hbCartNo, c.cart) << c.section;
+        EXPECT_EQ(b.text(), c.caption) << c.section;
+        EXPECT_EQ(b.hbIsFunction, c.function) << c.section;
+        EXPECT_EQ(b.hbActionType, c.type) << c.section;
+        EXPECT_EQ(b.hbActionID, c.id) << c.section;
+        EXPECT_EQ(b.hbPlayChannel, c.deck) << c.section;
+        EXPECT_EQ(b.backColorText(), c.bg) << c.section;
+        EXPECT_EQ(b.textColorText(), c.fg) << c.section;
+        EXPECT_EQ(b.hbFileName, c.fileName) << c.section;
+        EXPECT_EQ(!warning.isEmpty(), c.warned) << c.section;
+    }
+    TTarn_cxHotButton b(100);
+    readHotButton(ini, "B0103", b, d, nullptr);
+    QString warning;
+    readHotButton(ini, "B0103", b, d, &warning);
+    EXPECT_EQ(warning, "Button 100: PlayChannel 5 is not a deck, deck 2 used.");
+    EXPECT_EQ(b.backColor(), QColor(0xC0, 0xC0, 0xC0));
+}
+
+TEST(HotButtonSection, WrittenInKeyOrderAndErasedWhenCleared) {
+    onAirApp();
+    IniRig rig;
+    rig.write("[Other]\r\nKey=1\r\n[B0205]\r\nCartNo=OLD1\r\n");
+    {
+        settings::TpvIniFile ini(rig.path());
+        TTarn_cxHotButton b(200);
+        b.hbConfigured = true;
+        b.hbCartNo = "AB12";
+        b.setText("News Open");
+        b.hbPlayChannel = 1;
+        b.setColors("clLime", "clBlack");
+        EXPECT_EQ(writeHotButton(ini, "B0200", b), "Button 200 updated. (News Open)");
+        TTarn_cxHotButton cleared(205);
+        EXPECT_EQ(writeHotButton(ini, "B0205", cleared), "Button 205 cleared.");
+    }
+    const QByteArray text = rig.read();
+    EXPECT_TRUE(
+        text.contains("[B0200]\r\nCartNo=AB12\r\nIsFunction=False\r\nCaption=News Open\r\nBGColor=clLime\r\n"
+                      "FGColor=clBlack\r\nPlayChannel=1\r\nActionType=0\r\nActionID=0\r\n"))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("FileName")); // only when not empty
+    EXPECT_FALSE(text.contains("B0205"));
+    EXPECT_TRUE(text.contains("[Other]\r\nKey=1")); // the other sections stay
+    // Read back: the same button.
+    settings::TpvIniFile ini(rig.path());
+    TTarn_cxHotButton back(200);
+    readHotButton(ini, "B0200", back, THotButtonDefaults{});
+    EXPECT_TRUE(back.hbConfigured);
+    EXPECT_EQ(back.hbCartNo, "AB12");
+    EXPECT_EQ(back.text(), "News Open");
+    EXPECT_EQ(back.hbPlayChannel, 1);
+    EXPECT_EQ(back.backColorText(), "clLime");
+}
+
+TEST(HotButtonIds, PlaceFromTheId) {
+    struct Case {
+        int page, row, column, id;
+    };
+    for (const Case& c : {Case{0, 0, 0, 100}, Case{0, 0, 4, 104}, Case{0, 5, 4, 604}, Case{1, 2, 3, 1303},
+                          Case{9, 0, 0, 9100}, Case{9, 5, 4, 9604}}) {
+        EXPECT_EQ(hotButtonId(c.page, c.row, c.column), c.id);
+        EXPECT_EQ(hotButtonRow(c.id), c.row) << c.id;
+        EXPECT_EQ(hotButtonColumn(c.id), c.column) << c.id;
+    }
+}
+
+TEST(HotButtonTexts, IntroAndLengthTexts) {
+    struct Intro {
+        const char* text;
+        int seconds;
+        const char* valueLine;
+        bool failLine;
+    };
+    const Intro intros[] = {
+        {":08", 8, "\"08\"", false}, {"15", 15, "\"15\"", false}, {"1:05", 5, "\"05\"", false},
+        {" 7", 7, "\"7\"", false},   {"xx", 0, "\"xx\"", true},   {"", 0, "\"\"", true},
+        {"SPOT", 0, "\"SP\"", true}, {":5 ", 5, "\"5\"", false},  {"\t12", 12, "\"12\"", false},
+    };
+    for (const Intro& c : intros) {
+        QStringList lines;
+        std::vector<int> levels;
+        const int s = fGetIntroTime(QString::fromLatin1(c.text), [&](const QString& l, int level) {
+            lines << l;
+            levels.push_back(level);
+        });
+        EXPECT_EQ(s, c.seconds) << c.text;
+        ASSERT_GE(lines.size(), 1) << c.text;
+        EXPECT_EQ(lines[0], QString("fGetIntroTime : String value ") + c.valueLine + ".") << c.text;
+        EXPECT_EQ(levels[0], 3);
+        EXPECT_EQ(lines.size(), c.failLine ? 2 : 1) << c.text;
+        if (c.failLine) {
+            EXPECT_EQ(lines[1],
+                      QString("fGetIntroTime : String ") + c.valueLine + " did not evaluate to a number.");
+            EXPECT_EQ(levels[1], 2);
+        }
+    }
+    struct Length {
+        const char* text;
+        int seconds;
+    };
+    for (const Length& c : {Length{"3:25", 205}, Length{"325", -1}, Length{"3:2x", -1}, Length{"0:00", 0},
+                            Length{"10:05", 605}, Length{":", -1}}) {
+        EXPECT_EQ(fMinSecToSeconds(QString::fromLatin1(c.text)), c.seconds) << c.text;
+    }
+}
+
+// ---- The main window's side
+
+namespace {
+
+class HotButtons : public OnAirWindowTest {
+protected:
+    QStringList engineCommands() {
+        settle();
+        return commands();
+    }
+    TTarn_cxHotButton& quick(int n) { return *form->QuickButton(n - 1); }
+    settings::TpvIniFile settingsFile() { return settings::TpvIniFile(station.file("Corvane.ini")); }
+    void drop(TTarn_cxHotButton& b, std::unique_ptr<QMimeData> data) {
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&b, &enter);
+        QDropEvent ev(QPointF(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&b, &ev);
+    }
+    int pendingPlays(const QString& cart) {
+        int n = 0;
+        for (const formats::TAdtObject& o : form->AuditThread()->PendingRecords())
+            n += o.Rec.Kind == formats::akPlayCart && o.Rec.cartText() == cart ? 1 : 0;
+        return n;
+    }
+};
+
+} // namespace
+
+TEST_F(HotButtons, EachKindOfButtonRuns) {
+    start(omLive);
+    TTarn_cxHotButton b(104);
+    struct Case {
+        const char* what;
+        const char* caption;
+        const char* name;
+        bool function;
+        int type;
+        int deck;
+        const char* command; // null: nothing sent
+        const char* line;
+    };
+    const Case cases[] = {
+        {"a cart on deck 2", "Play", "AB12", false, 0, 1, "5PAB12L1", "PlayCart AB12."},
+        {"blanks around the name", "Play", " CD34 ", false, 0, 2, "5PCD34L2", "PlayCart CD34."},
+        {"a cut", "Cut", "EF56-03", false, 0, 0, "5PEF56-03L0", "PlayCart EF56-03."},
+        {"three characters", "Short", "AB1", false, 0, 0, nullptr, "Invalid cart number, play ignored."},
+        {"an empty name", "Empty", "   ", false, 0, 0, nullptr,
+         "Invalid button configuration, execute ignored."},
+        {"a function, whatever its deck", "ID", "Station_ID", true, 0, 2, "5X---Station_ID",
+         "Ribo Function started."},
+        {"a function of another type", "Odd", "Thing", true, 4, 0, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        const int before = int(commands().size());
+        b.setText(c.caption);
+        b.hbCartNo = c.name;
+        b.hbIsFunction = c.function;
+        b.hbActionType = c.type;
+        b.hbPlayChannel = c.deck;
+        form->pExecuteHotButton(&b);
+        const QStringList sent = engineCommands().mid(before);
+        if (c.command)
+            EXPECT_EQ(sent, QStringList{c.command}) << c.what;
+        else
+            EXPECT_TRUE(sent.isEmpty()) << c.what;
+        if (c.line)
+            EXPECT_TRUE(
+                station.appLines().contains("Button \"" + QString(c.caption) + "\" (104) : " + c.line))
+                << c.what;
+    }
+    // A five-character cart would put the wrong cart on the air: refused with a line.
+    b.setText("Long");
+    b.hbCartNo = "ABCDE";
+    b.hbIsFunction = false;
+    const int before = int(commands().size());
+    form->pExecuteHotButton(&b);
+    EXPECT_EQ(engineCommands().size(), before);
+    EXPECT_TRUE(station.appLines().contains(
+        "Cart \"ABCDE\" is not a four-character cart number, play refused. [pExecuteHotButton]"));
+    // The plays took the hot button as their source; no count-down, Next-To-Play unmoved.
+    EXPECT_EQ(session().NextToPlay, 2);
+    int fromButtons = 0;
+    for (const auto& e : form->ActiveCarts().entries())
+        fromButtons += e->Source == psBTN ? 1 : 0;
+    EXPECT_EQ(fromButtons, 3);
+    EXPECT_EQ(pendingPlays("AB12"), 1);
+    EXPECT_EQ(pendingPlays("AB1"), 0);
+}
+
+TEST_F(HotButtons, AnActionButtonWhoseActionIsGoneStartsNothing) {
+    start(omAutomation);
+    TTarn_cxHotButton b(5);
+    b.setText("Rain");
+    b.hbCartNo = "Rain";
+    b.hbIsFunction = true;
+    b.hbActionType = 1;
+    b.hbActionID = 4242;
+    const size_t threads = form->ThreadList()->size();
+    form->pExecuteHotButton(&b);
+    settle();
+    EXPECT_EQ(form->ThreadList()->size(), threads);
+    EXPECT_TRUE(station.appLines().contains("Button \"Rain\" (5) : Action ID Rain not found, ignored."))
+        << station.appLines().join('\n').toStdString();
+}
+
+TEST_F(HotButtons, QuickButtonsLoadFromTheSettingsAndRunOnAClick) {
+    start(omLive, "",
+          "[HotButtonDialog]\r\nDefault_Deck=2\r\n"
+          "[B001]\r\nCartNo=AB12\r\nCaption=Promo\r\nPlayChannel=1\r\nBGColor=clYellow\r\n"
+          "[B002]\r\nCartNo=CD34\r\nCaption=Bad deck\r\nPlayChannel=9\r\n");
+    EXPECT_EQ(form->DefaultHotButtonDeck(), 2);
+    EXPECT_TRUE(quick(1).hbConfigured);
+    EXPECT_EQ(quick(1).text(), "Promo");
+    EXPECT_EQ(quick(1).hbPlayChannel, 1);
+    EXPECT_EQ(quick(1).backColor(), QColor(Qt::yellow));
+    EXPECT_EQ(quick(2).hbPlayChannel, 2); // outside the decks: the default deck, with a line
+    EXPECT_TRUE(
+        station.appLines().contains("Button 2: PlayChannel 9 is not a deck, deck 2 used. [pLoadHotButton]"));
+    EXPECT_FALSE(quick(3).hbConfigured);
+    EXPECT_EQ(quick(3).text(), "<Blank>");
+    EXPECT_EQ(quick(3).hbPlayChannel, 2);
+    EXPECT_EQ(quick(1).objectName(), "B001");
+    quick(1).click();
+    EXPECT_EQ(engineCommands().filter("PAB12"), QStringList{"5PAB12L1"});
+}
+
+TEST_F(HotButtons, ADefaultDeckOutsideTheDecksIsDeckZero) {
+    start(omLive, "", "[HotButtonDialog]\r\nDefault_Deck=3\r\n");
+    EXPECT_EQ(form->DefaultHotButtonDeck(), 0);
+    EXPECT_TRUE(station.appLines().contains("HotButtonDialog Default_Deck 3 is not a deck, deck 0 used."));
+}
+
+TEST_F(HotButtons, DropsFillAndSaveAQuickButton) {
+    start(omLive, "",
+          "[HotButtonDialog]\r\nDefault_Deck=1\r\n[B004]\r\nCartNo=Station_ID\r\nIsFunction=True\r\n");
+    // Today's log element of record 2 onto B003.
+    EXPECT_TRUE(form->B001DragOver(logedit::fLogRowMimeData(logedit::TLogDay::Today, 2).get()));
+    drop(quick(3), logedit::fLogRowMimeData(logedit::TLogDay::Today, 2));
+    {
+        settings::TpvIniFile ini = settingsFile();
+        EXPECT_EQ(ini.ReadString("B003", "CartNo", ""), "1001");
+        EXPECT_EQ(ini.ReadString("B003", "Caption", ""), "FIRST CART");
+        EXPECT_EQ(ini.ReadString("B003", "IsFunction", ""), "False");
+        EXPECT_EQ(ini.ReadInteger("B003", "PlayChannel", -1), 1);
+        EXPECT_EQ(ini.ReadString("B003", "BGColor", ""), "clBtnFace");
+        EXPECT_EQ(ini.ReadString("B003", "FGColor", ""), "clWindowText");
+    }
+    EXPECT_TRUE(station.appLines().contains("Button 3 updated. (FIRST CART)"));
+    // An inventory cart: padded to four characters, the description trimmed.
+    formats::TRiboInvRec inv;
+    std::memcpy(inv.CartNo.data(), "Z9", 2);
+    std::memcpy(inv.Desc.data(), "  JINGLE\t", 9);
+    drop(quick(5), logedit::fInventoryCartMimeData(inv));
+    EXPECT_EQ(quick(5).hbCartNo, "Z9  ");
+    EXPECT_EQ(quick(5).text(), "JINGLE");
+    // Something else: nothing filled, nothing saved.
+    auto other = std::make_unique<QMimeData>();
+    other->setText("1002");
+    EXPECT_FALSE(form->B001DragOver(other.get()));
+    drop(quick(6), std::move(other));
+    EXPECT_FALSE(quick(6).hbConfigured);
+    EXPECT_FALSE(settingsFile().SectionExists("B006"));
+    // A function button asks first; No keeps it and its section.
+    dialogs.presets.add("This button is now programmed as a FUNCTION.", "No");
+    drop(quick(4), logedit::fLogRowMimeData(logedit::TLogDay::Today, 2));
+    EXPECT_TRUE(quick(4).hbIsFunction);
+    EXPECT_EQ(settingsFile().ReadString("B004", "CartNo", ""), "Station_ID");
+    EXPECT_GE(dialogs.askedFor("This button is now programmed as a FUNCTION."), 0);
+}
+
+TEST_F(HotButtons, ColourMemoryWithoutTheWall) {
+    start(omLive);
+    form->pSetHotButtonColors("clRed", "clWindowText", "clWindowText", "clBtnFace");
+    QString lastBG, lastFG, defFG, defBG;
+    form->pGetHotButtonColors(lastBG, lastFG, defFG, defBG);
+    EXPECT_EQ(lastBG, "clRed");
+    EXPECT_EQ(lastFG, "clWindowText"); // equal to its default: not written
+    EXPECT_FALSE(settingsFile().ValueExists("HotButtonDialog", "Last_Btn_FG_Color"));
+    EXPECT_EQ(settingsFile().ReadString("HotButtonDialog", "Default_Btn_BG_Color", ""), "clBtnFace");
+}
+
+TEST_F(HotButtons, CountDownStartedAndStoppedByItsCartOnly) {
+    start(omLive);
+    form->pStartCountDown(":08", "ab12", 0); // no window yet: nothing
+    ASSERT_EQ(form->CountDown(), nullptr);
+    form->pOpenCountDown(true);
+    admin::Tfrm_dxCntDnClk* w = form->CountDown();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "Corvane 2");
+    EXPECT_TRUE(w->isVisible());
+    form->pStartCountDown(":08", "ab12", 3); // not a deck
+    EXPECT_FALSE(w->counting());
+    form->pStartCountDown(":08", "ab12", 0);
+    EXPECT_TRUE(w->counting());
+    EXPECT_EQ(w->secondsLeft(), 8);
+    form->pStopCountDown("CD34", 0); // another cart
+    EXPECT_TRUE(w->counting());
+    form->pStopCountDown("AB12-03", 3); // not a deck
+    EXPECT_TRUE(w->counting());
+    form->pStopCountDown("AB12-03", 1);
+    EXPECT_FALSE(w->counting());
+    EXPECT_TRUE(w->CartText.isEmpty());
+    // An intro that is no number stops a running count-down; an empty one starts nothing.
+    form->pStartCountDown("15", "ab12", 2);
+    EXPECT_TRUE(w->counting());
+    form->pStartCountDown("xx", "cd34", 0);
+    EXPECT_FALSE(w->counting());
+    form->pStartCountDown("", "cd34", 0);
+    EXPECT_FALSE(w->counting());
+}
+
+TEST_F(HotButtons, TheCountDownComesBackAfterAClose) {
+    start(omLive, "", "[CountDownClock01]\r\nEnabled=True\r\nwasVisible=False\r\n");
+    ASSERT_NE(form->CountDown(), nullptr);
+    EXPECT_FALSE(form->CountDown()->isVisible());
+    // Hidden by hide-when-inactive: Enabled stays on so that it comes back.
+    form->CountDown()->setHideWhenInactive(true);
+    form->close();
+    settle();
+    form.reset();
+    settings::TpvIniFile ini = settingsFile();
+    EXPECT_TRUE(ini.ReadBool("CountDownClock01", "Enabled", false));
+    EXPECT_FALSE(ini.ReadBool("CountDownClock01", "wasVisible", true));
+    EXPECT_TRUE(ini.ReadBool("CountDownClock01", "HideInactive", false));
+}
+
+TEST_F(HotButtons, TheCountDownMenuItemFollowsTheWindow) {
+    start(omLive);
+    QAction* item = form->ShowCountdownAction();
+    item->setChecked(true);
+    form->mnuShowCountdownTimerClick();
+    ASSERT_NE(form->CountDown(), nullptr);
+    EXPECT_TRUE(form->CountDown()->isVisible());
+    item->setChecked(false);
+    form->mnuShowCountdownTimerClick();
+    EXPECT_FALSE(form->CountDown()->isVisible());
+    form->close();
+    settle();
+    form.reset();
+    settings::TpvIniFile ini = settingsFile();
+    EXPECT_FALSE(ini.ReadBool("CountDownClock01", "Enabled", true));
+}
