@@ -60,6 +60,7 @@ TfrmCVMainForm::TfrmCVMainForm(QWidget* parent) : QMainWindow(parent) {
     createAutomationRunning();
     createLogToolBar();
     createHotKeys();
+    createDeckExtras();
     remoteStarts_ = std::make_unique<TRemoteStarts>();
     remoteStarts_->logLine = [this](const QString& text) { logLine(text); };
     remoteStarts_->onPress = [this](TRemoteInput input) { pRemoteStartPress(input); };

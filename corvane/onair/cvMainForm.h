@@ -88,6 +88,7 @@ class TStatusPanels;
 class TDeck;
 class TRemoteStarts;
 class TTarn_cxHotButton;
+class TAudioClipboard;
 struct TEngineReply;
 
 // The copy-data block another process sends the main window: the sender's parameter count and
@@ -304,9 +305,23 @@ public:
     void D3PlayBtnClick();
     void D2StopBtnClick();
     void D3StopBtnClick();
-    // The audio clipboard's lines (cart first), first played first.
-    QStringList& AudioClipboard() { return audioClipboard_; }
     bool fValidPlayCart(const QString& cart, const QString& routine) const;
+    // Decks 2 and 3, the audio clipboard, dropped carts and the inventory's plays.
+    TAudioClipboard* AudioClipboard() const { return D2Queue_; }
+    void fcBtnD2LogClick(QPushButton* source);
+    void mnuShowDeck2Click();
+    void mnuShowDeck3Click();
+    void pShowDecks();
+    void pSetDeckDescription(int channel, const QString& text);
+    void pSaveDeckSettings();
+    void pPlayDroppedItem(int channel, const QMimeData* data);
+    bool fDeckDragOver(const QMimeData* data) const;
+    void pPlayInvCart(const QString& cart, int channel);
+    void pAddInvCartToClipboard(const QString& cart);
+    void mnuEnableDoubleClickInvClick();
+    bool InvDoubleClickPlays() const;
+    QAction* EnableDoubleClickInvAction() const { return mnuEnableDoubleClickInv_; }
+    QAction* ShowDeckAction(int channel) const { return channel == 1 ? mnuShowDeck2_ : mnuShowDeck3_; }
 
     // Hot buttons: the seven quick buttons, the road every hot button runs, the count-down.
     void pExecuteHotButton(TTarn_cxHotButton* button);
@@ -380,7 +395,17 @@ private:
     QTabWidget* NBLeft_ = nullptr;
     admin::Tfrm_dxCntDnClk* countDown_ = nullptr;
     QAction* mnuShowCountdownTimer_ = nullptr;
-    QStringList audioClipboard_;
+    void createDeckExtras();
+    QString fClipboardLine(const QMimeData* data) const;
+    bool fPlayLooseCart(const QString& cart, int channel, std::uint8_t source, const QString& description,
+                        const QString& routine, std::int32_t recordId = 0, int logIndex = 0,
+                        std::int64_t logLengthMs = 0, const QString& logTime = QString(),
+                        const QString& relay = QString());
+    TAudioClipboard* D2Queue_ = nullptr;
+    QWidget* queueGroup_ = nullptr;
+    QAction* mnuShowDeck2_ = nullptr;
+    QAction* mnuShowDeck3_ = nullptr;
+    QAction* mnuEnableDoubleClickInv_ = nullptr;
     std::unique_ptr<TRemoteStarts> remoteStarts_;
 
     int tag_ = 0; // the closing flag

@@ -189,6 +189,7 @@ bool TfrmCVMainForm::FormClose() {
     if (saveDisplaySettings_) {
         pSaveViewSettings();
         pSaveOnAirSettings();
+        pSaveDeckSettings();
         ini_.WriteInt(QStringLiteral("MainUI"), QStringLiteral("ShowSpotTimes"),
                       session_->LogTimesDisplayType);
         ini_.WriteBool(QStringLiteral("MainUI"), QStringLiteral("ShowCartStatus"), session_->ShowCartStatus);

@@ -8,7 +8,6 @@ namespace onair {
 
 // ---- On-air control of later parts: the count-down window (hot buttons), the Play buttons of
 // decks 2 and 3, the event thread. (The log snapshot and splice are in cvMainFormSplice.cpp.)
-void TfrmCVMainForm::pUpdateDeckPlayButtons() {}
 
 // ---- The logs and the inventory in the main window (the log pages, the grids, the status light,
 // saving and freeing the logs are in cvMainFormLogs.cpp).
@@ -34,9 +33,6 @@ void TfrmCVMainForm::OnWM_DIRWATCHTHREADMSG(std::unique_ptr<platform::MessageRec
 void TfrmCVMainForm::OnWM_CV_FCDATA(std::unique_ptr<platform::MessageRecord>) {}
 
 // ---- Decks 2 and 3, remote starts, hot buttons, clock and count-down windows.
-void TfrmCVMainForm::pClearDeckDescriptions() {}
-void TfrmCVMainForm::pRestoreDeckSettings() {}
-void TfrmCVMainForm::pFitDecks() {}
 
 // ---- Menus and views, window placement, the status bar, the log search dialog.
 void TfrmCVMainForm::pInstallCrashReporter() {}

@@ -8,9 +8,9 @@
 #include "corvane/onair/remoteStarts.h"
 #include "platform/datetime.h"
 
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QRegularExpression>
 
 namespace onair {
 
@@ -128,6 +128,26 @@ bool TfrmCVMainForm::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
 }
 
 bool TfrmCVMainForm::eventFilter(QObject* watched, QEvent* event) {
+    // Carts dropped on a deck (any of its labels) play on its channel.
+    const QEvent::Type type = event->type();
+    if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
+        for (int ch = 0; ch < DeckCount; ++ch) {
+            if (watched != decks_[size_t(ch)])
+                continue;
+            auto* de = static_cast<QDropEvent*>(event);
+            if (!fDeckDragOver(de->mimeData())) {
+                de->ignore();
+                return true;
+            }
+            de->acceptProposedAction();
+            if (type == QEvent::Drop) {
+                logLine(ch == 0 ? QStringLiteral("User dropped cart on Deck 1.")
+                                : "User dropped cart on Deck " + QString::number(ch + 1) + ".");
+                pPlayDroppedItem(ch, de->mimeData());
+            }
+            return true;
+        }
+    }
     // The window sees keys before its controls (its own window only, not the tool windows).
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == this) {
@@ -136,77 +156,6 @@ bool TfrmCVMainForm::eventFilter(QObject* watched, QEvent* event) {
             return true;
     }
     return QMainWindow::eventFilter(watched, event);
-}
-
-// ---- Decks 2 and 3: their Play and Stop buttons and the clipboard play.
-
-void TfrmCVMainForm::pDeckPlayBtnClick(int channel) {
-    TDeck* deck = Deck(channel);
-    if (!deck || channel < 1)
-        return;
-    const QString n = QString::number(channel + 1);
-    if (deck->playsFromLog()) {
-        logLine("User clicked on Ch " + n + " Play button. Play source = Log");
-        pPlayNextElement(true, channel);
-        // Playing the log on deck 2 or 3 switches auto-segue off.
-        autoButton_->setChecked(false);
-        pSetAutoSegue(channel == 1 ? 4 : 5);
-    } else {
-        logLine("User clicked on Ch " + n + " Play button. Play source = Queue");
-        pDoAuditionPlay(channel);
-    }
-}
-
-void TfrmCVMainForm::D2PlayBtnClick() {
-    pDeckPlayBtnClick(1);
-}
-void TfrmCVMainForm::D3PlayBtnClick() {
-    pDeckPlayBtnClick(2);
-}
-void TfrmCVMainForm::D2StopBtnClick() {
-    logLine(QStringLiteral("User clicked Ch 2 stop button."));
-    pStopBtnPress(1);
-}
-void TfrmCVMainForm::D3StopBtnClick() {
-    logLine(QStringLiteral("User clicked Ch 3 stop button."));
-    pStopBtnPress(2);
-}
-
-void TfrmCVMainForm::pDoAuditionPlay(int channel) {
-    if (audioClipboard_.isEmpty()) {
-        eventlog::pLogEvent(QStringLiteral("pDoAuditionPlay"),
-                            QStringLiteral("There are no items in the cart clipboard, play aborted."), 0);
-        return;
-    }
-    const QString cart = audioClipboard_.first().left(4).toUpper();
-    if (!fValidPlayCart(cart, QStringLiteral("pDoAuditionPlay")))
-        return;
-    if (!fSerialCmd('P', channel, "P" + cart + "L" + QString::number(channel), cart))
-        return; // the clipboard keeps the line
-    audioClipboard_.removeFirst();
-    auto entry = std::make_unique<TCartObj>();
-    entry->CartNo = cart;
-    entry->Channel = channel;
-    entry->Source = psQQQ;
-    std::int32_t lengthCs = -1;
-    QString description;
-    if (session_->InventoryAvailable && fLookupInvCart(cart, lengthCs, description) && lengthCs >= 0)
-        entry->LengthMs = std::uint32_t(lengthCs) * 10;
-    else
-        lengthCs = 0;
-    activeCarts_.Add(std::move(entry));
-    pAuditCartPlay(cart, QString(), lengthCs, 0, channel, false, QString(), QString());
-    pUpdateDeckPlayButtons();
-}
-
-// Every play of this window sends a four-character cart or the cut form "nnnn-nn": the engine
-// reads the cart from fixed places, and any other length would put the wrong cart on the air.
-bool TfrmCVMainForm::fValidPlayCart(const QString& cart, const QString& routine) const {
-    static const QRegularExpression cut(QStringLiteral("^[^-]{4}-[0-9]{2}$"));
-    if ((cart.size() == 4 && !cart.contains(' ')) || cut.match(cart).hasMatch())
-        return true;
-    logLine("Cart \"" + cart + "\" is not a four-character cart number, play refused. [" + routine + "]");
-    return false;
 }
 
 } // namespace onair
