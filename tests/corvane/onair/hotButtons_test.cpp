@@ -248,14 +248,16 @@ TEST_F(HotButtons, EachKindOfButtonRuns) {
         b.hbPlayChannel = c.deck;
         form->pExecuteHotButton(&b);
         const QStringList sent = engineCommands().mid(before);
-        if (c.command)
+        if (c.command) {
             EXPECT_EQ(sent, QStringList{c.command}) << c.what;
-        else
+        } else {
             EXPECT_TRUE(sent.isEmpty()) << c.what;
-        if (c.line)
+        }
+        if (c.line) {
             EXPECT_TRUE(
                 station.appLines().contains("Button \"" + QString(c.caption) + "\" (104) : " + c.line))
                 << c.what;
+        }
     }
     // A five-character cart would put the wrong cart on the air: refused with a line.
     b.setText("Long");
