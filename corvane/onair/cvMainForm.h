@@ -89,6 +89,7 @@ class TDeck;
 class TRemoteStarts;
 class TTarn_cxHotButton;
 class TAudioClipboard;
+class TfrmHotBtnCfg;
 struct TEngineReply;
 
 // The copy-data block another process sends the main window: the sender's parameter count and
@@ -328,6 +329,9 @@ public:
     void B001Click(TTarn_cxHotButton* button);
     bool B001DragOver(const QMimeData* data) const;
     void B001DragDrop(TTarn_cxHotButton* button, const QMimeData* data);
+    void B001MouseUp(TTarn_cxHotButton* button, const QPoint& globalPos);
+    // Shows the configuration dialog modally (a test answers it in its place).
+    std::function<int(TfrmHotBtnCfg&)> runHotBtnCfg;
     bool fFillHotButton(TTarn_cxHotButton* button, const QMimeData* data);
     void pLoadHotButton(TTarn_cxHotButton* button);
     void pSaveHotButton(TTarn_cxHotButton* button);

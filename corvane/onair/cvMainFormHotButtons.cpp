@@ -13,6 +13,7 @@
 #include "corvane/admin/dxCntDnClk.h"
 #include "corvane/logedit/dragItem.h"
 #include "corvane/logedit/mainLogs.h"
+#include "corvane/onair/hotBtnCfg.h"
 #include "corvane/onair/hotButton.h"
 #include "corvane/onair/logElement.h"
 #include "platform/dialogservice.h"
@@ -61,6 +62,7 @@ void TfrmCVMainForm::createHotKeys() {
         b->setMinimumSize(70, 50);
         b->acceptsDrag = [this](const QMimeData* data) { return B001DragOver(data); };
         b->onDrop = [this](TTarn_cxHotButton* button, const QMimeData* data) { B001DragDrop(button, data); };
+        b->onConfigure = [this](TTarn_cxHotButton* button, const QPoint& at) { B001MouseUp(button, at); };
         connect(b, &QPushButton::clicked, this, [this, b] { B001Click(b); });
         layout->addWidget(b);
         quickButtons_[size_t(i)] = b;
@@ -206,6 +208,29 @@ void TfrmCVMainForm::B001DragDrop(TTarn_cxHotButton* b, const QMimeData* data) {
     b->hbPlayChannel = defaultHotButtonDeck_;
     b->hbConfigured = true;
     pSaveHotButton(b);
+}
+
+void TfrmCVMainForm::B001MouseUp(TTarn_cxHotButton* b, const QPoint& globalPos) {
+    THotBtnCfgCaller caller;
+    caller.captionSuffix = " : " + QString::number(b->hbBtnID);
+    caller.deckNames = {QStringLiteral("Playback Deck 1 - Air"), QStringLiteral("Playback Deck 2 - Aux"),
+                        QStringLiteral("Playback Deck 3 - Aux")};
+    caller.defaultDeck = defaultHotButtonDeck_;
+    pGetHotButtonColors(caller.lastBG, caller.lastFG, caller.defaultFG, caller.defaultBG);
+    caller.mouse = globalPos;
+    caller.left = globalPos.x() + 75;
+    if (dmNexus_ && fDatabaseActive()) {
+        database::TDbTable& actions = dmNexus_->nxTblActions;
+        actions.Refresh();
+        for (actions.First(); !actions.Eof(); actions.Next())
+            caller.actions.emplace_back(actions.AsInteger(QStringLiteral("ActionID")),
+                                        actions.FieldValue(QStringLiteral("ActionName")).toString());
+    }
+    const auto run = runHotBtnCfg ? runHotBtnCfg : [](TfrmHotBtnCfg& dlg) { return dlg.exec(); };
+    if (!fConfigureHotButton(*b, caller, run))
+        return;
+    pSaveHotButton(b);
+    pSetHotButtonColors(caller.lastBG, caller.lastFG, caller.defaultFG, caller.defaultBG);
 }
 
 // ---- The quick buttons' sections in the main settings file
