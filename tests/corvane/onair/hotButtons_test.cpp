@@ -6,15 +6,23 @@
 
 #include "common/formats/pvRibo_AdtRpt_Thread.h"
 #include "common/settings/pvIniFile.h"
+#include "common/ui/colorPicker.h"
 #include "corvane/admin/dxCntDnClk.h"
 #include "corvane/logedit/dragItem.h"
 #include "corvane/onair/engineReply.h"
+#include "corvane/onair/hotBtnCfg.h"
 #include "corvane/onair/hotButton.h"
 #include "onAirWindowTest.h"
 
+#include <QComboBox>
 #include <QDropEvent>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 
 using namespace onair;
@@ -430,4 +438,224 @@ TEST_F(HotButtons, TheCountDownMenuItemFollowsTheWindow) {
     form.reset();
     settings::TpvIniFile ini = settingsFile();
     EXPECT_FALSE(ini.ReadBool("CountDownClock01", "Enabled", true));
+}
+
+// ---- The configuration dialog
+
+namespace {
+
+struct CfgRig {
+    CfgRig() {
+        onAirApp();
+        platform::setDialogService(&dialogs);
+    }
+    ~CfgRig() { platform::setDialogService(nullptr); }
+    AskedDialogs dialogs;
+    THotBtnCfgCaller caller() {
+        THotBtnCfgCaller c;
+        c.captionSuffix = " : 3";
+        c.deckNames = {"Playback Deck 1 - Air", "Playback Deck 2 - Aux", "Playback Deck 3 - Aux"};
+        c.defaultDeck = 2;
+        c.lastBG = "clRed";
+        c.lastFG = "clWhite";
+        c.defaultBG = "clBtnFace";
+        c.defaultFG = "clWindowText";
+        c.actions = {{7, "Weather"}, {3, "Rain Delay"}};
+        c.mouse = QPoint(300, 40);
+        c.left = 375;
+        return c;
+    }
+};
+
+} // namespace
+
+TEST(HotBtnCfg, LayoutByKind) {
+    CfgRig rig;
+    TfrmHotBtnCfg d;
+    EXPECT_EQ(d.windowTitle(), "Configure Button");
+    struct Case {
+        int kind;
+        const char* label;
+        bool name;
+        int maxLength;
+        bool deck;
+        bool action;
+    };
+    for (const Case& c : {Case{hkPlayCart, "Cart No:", true, 4, true, false},
+                          Case{hkFunction, "Function Name:", true, 25, false, false},
+                          Case{hkAction, "Action Name:", false, 30, false, true}}) {
+        d.kindButton(c.kind)->click();
+        EXPECT_EQ(d.nameLabel()->text(), c.label);
+        EXPECT_EQ(d.nameEdit()->isEnabled(), c.name) << c.label;
+        EXPECT_EQ(d.nameEdit()->maxLength(), c.maxLength) << c.label;
+        EXPECT_EQ(d.deckBox()->isEnabled(), c.deck) << c.label;
+        EXPECT_EQ(d.actionBox()->isEnabled(), c.action) << c.label;
+    }
+    // Actions listed by name; choosing one while the kind is an action fills the name.
+    d.setActions({{7, "Weather"}, {3, "Rain Delay"}});
+    EXPECT_EQ(d.actionBox()->itemData(0).toInt(), 3);
+    d.actionBox()->setCurrentIndex(1);
+    emit d.actionBox()->activated(1);
+    EXPECT_EQ(d.nameEdit()->text(), "Weather");
+    EXPECT_EQ(d.actionId(), 7);
+    d.show();
+    EXPECT_EQ(d.findChild<QWidget*>("btnSetDefaultColors")->property("helpContext").toInt(), 25211);
+    EXPECT_EQ(d.findChild<QWidget*>("rgActionType")->property("helpContext").toInt(), 25102);
+    EXPECT_EQ(d.button("Use Last Colors")->toolTip(), "Apply last-used colors");
+    d.hide();
+}
+
+TEST(HotBtnCfg, ChecksWhenClosingWithOK) {
+    CfgRig rig;
+    struct Case {
+        const char* what;
+        int kind;
+        const char* name;
+        const char* caption;
+        bool chooseAction;
+        const char* refusal; // null: closes
+    };
+    const Case cases[] = {
+        {"a cart of three characters", hkPlayCart, "ab1", "Promo", false, "The cart number is invalid."},
+        {"a cart of four", hkPlayCart, "ab12", "Promo", false, nullptr},
+        {"the kind's own check first", hkPlayCart, "ab", "", false, "The cart number is invalid."},
+        {"no function name", hkFunction, "  ", "ID", false, "You must enter a valid function name."},
+        {"a function", hkFunction, "Station_ID", "ID", false, nullptr},
+        {"no action chosen", hkAction, "", "Rain", false, "You must select an Action."},
+        {"an action", hkAction, "", "Rain", true, nullptr},
+        {"no caption", hkFunction, "Station_ID", " \t", false, "You must enter a button label."},
+    };
+    for (const Case& c : cases) {
+        TfrmHotBtnCfg d;
+        d.setActions({{3, "Rain Delay"}});
+        d.setKind(c.kind);
+        d.nameEdit()->setText(c.name);
+        d.captionEdit()->setText(c.caption);
+        if (c.chooseAction)
+            d.selectAction(3, "Rain Delay");
+        rig.dialogs.questions.clear();
+        d.setResult(0);
+        d.accept();
+        if (c.refusal) {
+            EXPECT_EQ(d.result(), 0) << c.what;
+            ASSERT_EQ(rig.dialogs.questions.size(), 1u) << c.what;
+            EXPECT_EQ(rig.dialogs.questions[0].message, c.refusal) << c.what;
+        } else {
+            EXPECT_EQ(d.result(), int(QDialog::Accepted)) << c.what;
+            EXPECT_TRUE(rig.dialogs.questions.empty()) << c.what;
+        }
+    }
+}
+
+TEST(HotBtnCfg, TheCallersSequence) {
+    CfgRig rig;
+    auto answer = [](std::function<void(TfrmHotBtnCfg&)> fill, int result = QDialog::Accepted) {
+        return [fill, result](TfrmHotBtnCfg& d) {
+            fill(d);
+            return result;
+        };
+    };
+    // A play button of ab12: stored upper case on the chosen deck, colours handed back.
+    TTarn_cxHotButton b(3);
+    THotBtnCfgCaller c = rig.caller();
+    QString title;
+    ASSERT_TRUE(fConfigureHotButton(b, c, answer([&](TfrmHotBtnCfg& d) {
+                                        title = d.windowTitle();
+                                        EXPECT_EQ(d.kind(), hkPlayCart);
+                                        EXPECT_EQ(d.deckBox()->count(), 3);
+                                        EXPECT_EQ(d.pos().y(), 40); // 40 from the top: the top is 40
+                                        EXPECT_EQ(d.pos().x(), 375);
+                                        d.nameEdit()->setText("ab12");
+                                        d.captionEdit()->setText("Promo");
+                                        d.deckBox()->setCurrentIndex(1);
+                                        d.button("Use Last Colors")->click();
+                                    })));
+    EXPECT_EQ(title, "Configure Button : 3");
+    EXPECT_TRUE(b.hbConfigured);
+    EXPECT_EQ(b.hbCartNo, "AB12");
+    EXPECT_FALSE(b.hbIsFunction);
+    EXPECT_EQ(b.hbPlayChannel, 1);
+    EXPECT_EQ(b.text(), "Promo");
+    EXPECT_EQ(b.backColorText(), "clRed");
+    EXPECT_EQ(c.lastBG, "clRed");
+
+    // A function button keeps its deck through the disabled selector.
+    TTarn_cxHotButton f(4);
+    f.hbIsFunction = true;
+    f.hbCartNo = "Station_ID";
+    f.setText("ID");
+    f.hbPlayChannel = 2;
+    ASSERT_TRUE(fConfigureHotButton(f, c, answer([](TfrmHotBtnCfg& d) {
+                                        EXPECT_EQ(d.kind(), hkFunction);
+                                        EXPECT_FALSE(d.deckBox()->isEnabled());
+                                        EXPECT_EQ(d.deckBox()->currentIndex(), 2);
+                                    })));
+    EXPECT_EQ(f.hbPlayChannel, 2);
+    EXPECT_TRUE(f.hbIsFunction);
+    EXPECT_EQ(f.hbActionType, 0);
+
+    // An action renamed since: no action chosen.
+    TTarn_cxHotButton a(5);
+    a.hbIsFunction = true;
+    a.hbActionType = 1;
+    a.hbActionID = 7;
+    a.hbCartNo = "Old Weather";
+    fConfigureHotButton(a, c,
+                        answer([](TfrmHotBtnCfg& d) { EXPECT_EQ(d.actionId(), -1); }, QDialog::Rejected));
+    a.hbCartNo = "Weather";
+    ASSERT_TRUE(fConfigureHotButton(a, c, answer([](TfrmHotBtnCfg& d) { EXPECT_EQ(d.actionId(), 7); })));
+    EXPECT_EQ(a.hbActionID, 7);
+    EXPECT_EQ(a.hbActionType, 1);
+
+    // Clear then Apply: unprogrammed on the default deck; Clear then Cancel: unchanged.
+    ASSERT_TRUE(fConfigureHotButton(b, c, answer([](TfrmHotBtnCfg& d) {
+                                        d.button("Cl&ear")->click();
+                                        d.nameEdit()->setText("XY"); // typed after clearing: no check
+                                    })));
+    EXPECT_FALSE(b.hbConfigured);
+    EXPECT_EQ(b.text(), "<Blank>");
+    EXPECT_EQ(b.hbPlayChannel, 2);
+    b.hbConfigured = true;
+    b.setText("Kept");
+    EXPECT_FALSE(fConfigureHotButton(
+        b, c, answer([](TfrmHotBtnCfg& d) { d.button("Cl&ear")->click(); }, QDialog::Rejected)));
+    EXPECT_TRUE(b.hbConfigured);
+    EXPECT_EQ(b.text(), "Kept");
+}
+
+TEST(HotBtnCfg, TopByTheMousesHeight) {
+    struct Case {
+        int mouseY, dialogHeight, monitorHeight, top;
+    };
+    for (const Case& c :
+         {Case{40, 400, 1080, 40}, Case{50, 400, 1080, 50}, Case{51, 400, 1080, 1}, Case{500, 400, 1080, 450},
+          Case{1000, 400, 1080, 1080 - 400 - 30}, Case{680, 400, 1080, 630}, Case{681, 400, 1080, 650}}) {
+        EXPECT_EQ(fHotBtnCfgTop(c.mouseY, c.dialogHeight, c.monitorHeight), c.top) << c.mouseY;
+    }
+}
+
+TEST_F(HotButtons, AQuickButtonConfiguredOnARightButtonRelease) {
+    start(omLive, "", "[HotButtonDialog]\r\nDefault_Deck=1\r\n");
+    form->runHotBtnCfg = [](TfrmHotBtnCfg& d) {
+        EXPECT_EQ(d.windowTitle(), "Configure Button : 2");
+        EXPECT_EQ(d.deckBox()->currentIndex(), 1); // an unprogrammed button plays on the default deck
+        d.kindButton(hkFunction)->click();
+        d.nameEdit()->setText("Station_ID");
+        d.captionEdit()->setText("ID");
+        d.backPicker()->setColorText("clYellow");
+        d.button("Set Default Colors")->click();
+        return int(QDialog::Accepted);
+    };
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::RightButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&quick(2), &release);
+    settings::TpvIniFile ini = settingsFile();
+    EXPECT_EQ(ini.ReadString("B002", "CartNo", ""), "Station_ID");
+    EXPECT_EQ(ini.ReadString("B002", "IsFunction", ""), "True");
+    EXPECT_EQ(ini.ReadString("B002", "BGColor", ""), "clYellow");
+    EXPECT_EQ(ini.ReadString("HotButtonDialog", "Default_Btn_BG_Color", ""), "clYellow");
+    // The chosen colours equal the new defaults: no last colours written.
+    EXPECT_FALSE(ini.ValueExists("HotButtonDialog", "Last_Btn_BG_Color"));
+    quick(2).click();
+    EXPECT_TRUE(engineCommands().contains("5X---Station_ID"));
 }
