@@ -145,9 +145,8 @@ TEST_F(Decks, ClipboardPlaysAndTheLinkDown) {
     EXPECT_EQ(clip().lines(), QStringList{"CD34 JINGLE"});
     EXPECT_EQ(form->ActiveCarts().entries().size(), entries);
     EXPECT_EQ(pendingAudits(), 1);
-    const QStringList lines = station.appLines();
-    EXPECT_TRUE(lines.contains("User clicked on Ch 2 Play button. Play source = Queue"));
-    EXPECT_TRUE(lines.contains("User clicked on Ch 3 Play button. Play source = Queue"));
+    EXPECT_TRUE(appLogged(station, "User clicked on Ch 2 Play button. Play source = Queue"));
+    EXPECT_TRUE(appLogged(station, "User clicked on Ch 3 Play button. Play source = Queue"));
 }
 
 TEST_F(Decks, DeckThreeOnTheLogStopsAutoSegue) {
@@ -157,9 +156,9 @@ TEST_F(Decks, DeckThreeOnTheLogStopsAutoSegue) {
     form->D3PlayBtnClick();
     EXPECT_EQ(playCommands(), QStringList{"5P10012"});
     EXPECT_FALSE(form->fAutoSegueDown());
-    EXPECT_TRUE(station.appLines().contains("AutoSeg Update from Deck 3: Auto-Segue DISABLED"));
+    EXPECT_TRUE(appLogged(station, "AutoSeg Update from Deck 3: Auto-Segue DISABLED"));
     form->D3StopBtnClick();
-    EXPECT_TRUE(station.appLines().contains("User clicked Ch 3 stop button."));
+    EXPECT_TRUE(appLogged(station, "User clicked Ch 3 stop button."));
 }
 
 TEST_F(Decks, CartsDroppedOnTheDecks) {
@@ -191,12 +190,11 @@ TEST_F(Decks, CartsDroppedOnTheDecks) {
     QMimeData text;
     text.setText("1001");
     EXPECT_FALSE(dropOn(&deck(1), &text));
-    const QStringList lines = station.appLines();
-    EXPECT_TRUE(lines.contains("User dropped cart on Deck 2."));
-    EXPECT_TRUE(lines.contains("User dropped cart on Deck 3."));
-    EXPECT_TRUE(lines.contains("User dropped cart on Deck 1."));
-    EXPECT_TRUE(lines.contains(
-        "Cart \"ABCDEFG\" is not a four-character cart number, play refused. [pPlayDroppedItem]"));
+    EXPECT_TRUE(appLogged(station, "User dropped cart on Deck 2."));
+    EXPECT_TRUE(appLogged(station, "User dropped cart on Deck 3."));
+    EXPECT_TRUE(appLogged(station, "User dropped cart on Deck 1."));
+    EXPECT_TRUE(appLogged(
+        station, "Cart \"ABCDEFG\" is not a four-character cart number, play refused. [pPlayDroppedItem]"));
 }
 
 TEST_F(Decks, InventoryPlaysOnAChannel) {

@@ -262,8 +262,7 @@ TEST_F(HotButtons, EachKindOfButtonRuns) {
             EXPECT_TRUE(sent.isEmpty()) << c.what;
         }
         if (c.line) {
-            EXPECT_TRUE(
-                station.appLines().contains("Button \"" + QString(c.caption) + "\" (104) : " + c.line))
+            EXPECT_TRUE(appLogged(station, "Button \"" + QString(c.caption) + "\" (104) : " + c.line))
                 << c.what;
         }
     }
@@ -274,8 +273,8 @@ TEST_F(HotButtons, EachKindOfButtonRuns) {
     const int before = int(commands().size());
     form->pExecuteHotButton(&b);
     EXPECT_EQ(engineCommands().size(), before);
-    EXPECT_TRUE(station.appLines().contains(
-        "Cart \"ABCDE\" is not a four-character cart number, play refused. [pExecuteHotButton]"));
+    EXPECT_TRUE(appLogged(
+        station, "Cart \"ABCDE\" is not a four-character cart number, play refused. [pExecuteHotButton]"));
     // The plays took the hot button as their source; no count-down, Next-To-Play unmoved.
     EXPECT_EQ(session().NextToPlay, 2);
     int fromButtons = 0;
@@ -298,7 +297,7 @@ TEST_F(HotButtons, AnActionButtonWhoseActionIsGoneStartsNothing) {
     form->pExecuteHotButton(&b);
     settle();
     EXPECT_EQ(form->ThreadList()->size(), threads);
-    EXPECT_TRUE(station.appLines().contains("Button \"Rain\" (5) : Action ID Rain not found, ignored."))
+    EXPECT_TRUE(appLogged(station, "Button \"Rain\" (5) : Action ID Rain not found, ignored."))
         << station.appLines().join('\n').toStdString();
 }
 
@@ -313,8 +312,7 @@ TEST_F(HotButtons, QuickButtonsLoadFromTheSettingsAndRunOnAClick) {
     EXPECT_EQ(quick(1).hbPlayChannel, 1);
     EXPECT_EQ(quick(1).backColor(), QColor(Qt::yellow));
     EXPECT_EQ(quick(2).hbPlayChannel, 2); // outside the decks: the default deck, with a line
-    EXPECT_TRUE(
-        station.appLines().contains("Button 2: PlayChannel 9 is not a deck, deck 2 used. [pLoadHotButton]"));
+    EXPECT_TRUE(appLogged(station, "Button 2: PlayChannel 9 is not a deck, deck 2 used. [pLoadHotButton]"));
     EXPECT_FALSE(quick(3).hbConfigured);
     EXPECT_EQ(quick(3).text(), "<Blank>");
     EXPECT_EQ(quick(3).hbPlayChannel, 2);
@@ -326,7 +324,7 @@ TEST_F(HotButtons, QuickButtonsLoadFromTheSettingsAndRunOnAClick) {
 TEST_F(HotButtons, ADefaultDeckOutsideTheDecksIsDeckZero) {
     start(omLive, "", "[HotButtonDialog]\r\nDefault_Deck=3\r\n");
     EXPECT_EQ(form->DefaultHotButtonDeck(), 0);
-    EXPECT_TRUE(station.appLines().contains("HotButtonDialog Default_Deck 3 is not a deck, deck 0 used."));
+    EXPECT_TRUE(appLogged(station, "HotButtonDialog Default_Deck 3 is not a deck, deck 0 used."));
 }
 
 TEST_F(HotButtons, DropsFillAndSaveAQuickButton) {
@@ -344,7 +342,7 @@ TEST_F(HotButtons, DropsFillAndSaveAQuickButton) {
         EXPECT_EQ(ini.ReadString("B003", "BGColor", ""), "clBtnFace");
         EXPECT_EQ(ini.ReadString("B003", "FGColor", ""), "clWindowText");
     }
-    EXPECT_TRUE(station.appLines().contains("Button 3 updated. (FIRST CART)"));
+    EXPECT_TRUE(appLogged(station, "Button 3 updated. (FIRST CART)"));
     // An inventory cart: padded to four characters, the description trimmed.
     formats::TRiboInvRec inv;
     std::memcpy(inv.CartNo.data(), "Z9", 2);

@@ -305,10 +305,9 @@ TEST_F(RemoteStarts, ChannelOneStartsTheLogOrTogglesAutoSegueInLive) {
     settle();
     EXPECT_EQ(plays(), QStringList{"5P10010"});
     EXPECT_NE(form->fAutoSegueDown(), autoBefore);
-    const QStringList lines = station.appLines();
-    EXPECT_TRUE(lines.contains("Remote Start: Ch 1."));
-    EXPECT_TRUE(lines.contains(
-        "Remote Start: Suppressed - Live mode & SuppressRemoteStart enabled, channel active."));
+    EXPECT_TRUE(appLogged(station, "Remote Start: Ch 1."));
+    EXPECT_TRUE(appLogged(
+        station, "Remote Start: Suppressed - Live mode & SuppressRemoteStart enabled, channel active."));
 }
 
 TEST_F(RemoteStarts, InAutomationABusyDeckOneStillStarts) {
@@ -336,11 +335,10 @@ TEST_F(RemoteStarts, DecksTwoAndThreeHiddenOnQueueAndOnLog) {
     EXPECT_FALSE(form->fAutoSegueDown());
     press(8);
     EXPECT_EQ(emergencies, 1);
-    const QStringList lines = station.appLines();
-    EXPECT_TRUE(lines.contains("Remote Start: Deck 3 Disabled."));
-    EXPECT_TRUE(lines.contains("Remote Start: Ch 2."));
-    EXPECT_TRUE(lines.contains("Remote Start: Emergency"));
-    EXPECT_TRUE(station.logHas("There are no items in the cart clipboard, play aborted."));
+    EXPECT_TRUE(appLogged(station, "Remote Start: Deck 3 Disabled."));
+    EXPECT_TRUE(appLogged(station, "Remote Start: Ch 2."));
+    EXPECT_TRUE(appLogged(station, "Remote Start: Emergency"));
+    EXPECT_TRUE(logged(station, "There are no items in the cart clipboard, play aborted."));
 }
 
 TEST_F(RemoteStarts, KeyboardStarts) {
@@ -360,7 +358,7 @@ TEST_F(RemoteStarts, KeyboardStarts) {
     QTest::keyClick(form.get(), Qt::Key_1); // no Ctrl: not a start
     settle();
     EXPECT_EQ(plays().size(), 2);
-    const QStringList lines = station.appLines();
-    EXPECT_EQ(lines.count("[F10] User toggled auto-segue."), 1);
-    EXPECT_EQ(lines.count("[Ctrl-1] Remote Start: Ch 1."), 2);
+    const QStringList lines = eventLog(); // the window gone, every line is written
+    EXPECT_EQ(lines.count("[Corvane 2 ] [F10] User toggled auto-segue."), 1);
+    EXPECT_EQ(lines.count("[Corvane 2 ] [Ctrl-1] Remote Start: Ch 1."), 2);
 }
