@@ -90,6 +90,7 @@ class TRemoteStarts;
 class TTarn_cxHotButton;
 class TAudioClipboard;
 class TfrmHotBtnCfg;
+class Tfrm_cvHotBtns;
 struct TEngineReply;
 
 // The copy-data block another process sends the main window: the sender's parameter count and
@@ -339,6 +340,12 @@ public:
     void pSetHotButtonColors(const QString& bg, const QString& fg, const QString& defaultFG,
                              const QString& defaultBG);
     void pOpenCountDown(bool show);
+    void pOpenHotButtonWall(bool show);
+    void mnuShowHotBtnsClick();
+    void HotBtnsExecute(Tfrm_cvHotBtns* wall, TTarn_cxHotButton* button);
+    bool HotBtnsDropLogItem(TTarn_cxHotButton* sender, const QMimeData* data, TTarn_cxHotButton* button);
+    Tfrm_cvHotBtns* HotButtonWall() const { return hotBtns_; }
+    QAction* ShowCartWallAction() const { return mnuShowHotBtns_; }
     void mnuShowCountdownTimerClick();
     int fGetIntroTime(const QString& text) const;
     int DefaultHotButtonDeck() const { return defaultHotButtonDeck_; }
@@ -398,6 +405,9 @@ private:
     std::array<TTarn_cxHotButton*, 7> quickButtons_{};
     QTabWidget* NBLeft_ = nullptr;
     admin::Tfrm_dxCntDnClk* countDown_ = nullptr;
+    Tfrm_cvHotBtns* hotBtns_ = nullptr;
+    QAction* mnuShowHotBtns_ = nullptr;
+    std::vector<std::pair<int, QString>> fActionList();
     QAction* mnuShowCountdownTimer_ = nullptr;
     void createDeckExtras();
     QString fClipboardLine(const QMimeData* data) const;

@@ -13,13 +13,16 @@
 #include "corvane/admin/dxCntDnClk.h"
 #include "corvane/logedit/dragItem.h"
 #include "corvane/logedit/mainLogs.h"
+#include "corvane/onair/cvHotBtns.h"
 #include "corvane/onair/hotBtnCfg.h"
 #include "corvane/onair/hotButton.h"
 #include "corvane/onair/logElement.h"
 #include "platform/dialogservice.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDockWidget>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
 #include <QTabWidget>
@@ -72,12 +75,18 @@ void TfrmCVMainForm::createHotKeys() {
     dock->setWidget(NBLeft_);
     addDockWidget(Qt::LeftDockWidgetArea, dock);
 
+    mnuShowHotBtns_ = mnuView_->addAction(QStringLiteral("Show Cart Wall"));
+    mnuShowHotBtns_->setCheckable(true);
+    mnuShowHotBtns_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    connect(mnuShowHotBtns_, &QAction::triggered, this, [this] { mnuShowHotBtnsClick(); });
     mnuShowCountdownTimer_ = mnuView_->addAction(QStringLiteral("Show Countdown Timer"));
     mnuShowCountdownTimer_->setCheckable(true);
     connect(mnuShowCountdownTimer_, &QAction::triggered, this, [this] { mnuShowCountdownTimerClick(); });
     // The item carries no state of its own: it shows whether the window exists and is visible.
-    connect(mnuView_, &QMenu::aboutToShow, this,
-            [this] { mnuShowCountdownTimer_->setChecked(countDown_ && countDown_->isVisible()); });
+    connect(mnuView_, &QMenu::aboutToShow, this, [this] {
+        mnuShowHotBtns_->setChecked(hotBtns_ && hotBtns_->isVisible());
+        mnuShowCountdownTimer_->setChecked(countDown_ && countDown_->isVisible());
+    });
 }
 
 TTarn_cxHotButton* TfrmCVMainForm::QuickButton(int index) const {
@@ -219,18 +228,72 @@ void TfrmCVMainForm::B001MouseUp(TTarn_cxHotButton* b, const QPoint& globalPos) 
     pGetHotButtonColors(caller.lastBG, caller.lastFG, caller.defaultFG, caller.defaultBG);
     caller.mouse = globalPos;
     caller.left = globalPos.x() + 75;
-    if (dmNexus_ && fDatabaseActive()) {
-        database::TDbTable& actions = dmNexus_->nxTblActions;
-        actions.Refresh();
-        for (actions.First(); !actions.Eof(); actions.Next())
-            caller.actions.emplace_back(actions.AsInteger(QStringLiteral("ActionID")),
-                                        actions.FieldValue(QStringLiteral("ActionName")).toString());
-    }
+    caller.actions = fActionList();
     const auto run = runHotBtnCfg ? runHotBtnCfg : [](TfrmHotBtnCfg& dlg) { return dlg.exec(); };
     if (!fConfigureHotButton(*b, caller, run))
         return;
     pSaveHotButton(b);
     pSetHotButtonColors(caller.lastBG, caller.lastFG, caller.defaultFG, caller.defaultBG);
+}
+
+std::vector<std::pair<int, QString>> TfrmCVMainForm::fActionList() {
+    std::vector<std::pair<int, QString>> out;
+    if (dmNexus_ && fDatabaseActive()) {
+        database::TDbTable& actions = dmNexus_->nxTblActions;
+        actions.Refresh();
+        for (actions.First(); !actions.Eof(); actions.Next())
+            out.emplace_back(actions.AsInteger(QStringLiteral("ActionID")),
+                             actions.FieldValue(QStringLiteral("ActionName")).toString());
+    }
+    return out;
+}
+
+// ---- The wall
+
+void TfrmCVMainForm::HotBtnsExecute(Tfrm_cvHotBtns*, TTarn_cxHotButton* button) {
+    pExecuteHotButton(button);
+}
+
+bool TfrmCVMainForm::HotBtnsDropLogItem(TTarn_cxHotButton*, const QMimeData* data,
+                                        TTarn_cxHotButton* button) {
+    return fFillHotButton(button, data);
+}
+
+void TfrmCVMainForm::pOpenHotButtonWall(bool show) {
+    if (!hotBtns_) {
+        hotBtns_ = new Tfrm_cvHotBtns(this);
+        hotBtns_->setLogThread(true);
+        hotBtns_->pSetDefaultDeck(defaultHotButtonDeck_);
+        hotBtns_->pSetDeckNames(
+            QStringLiteral("\"Playback Deck 1 - Air\",\"Playback Deck 2 - Aux\",\"Playback Deck 3 - Aux\""));
+        hotBtns_->pSetCaptionBase(QString::fromLatin1(AppTitle), true);
+        const int monitor = std::max(0, ui::monitorIndexOf(frameGeometry()));
+        hotBtns_->pLoadWallSettings(ini_.AppendFilePath(), kHotButtonDialog, monitor, x() + width(), y(),
+                                    QStringLiteral("HotButtonMRU"));
+        if (!hotBtns_->fLoadButtonFile(hotBtns_->buttonFile()))
+            logLine("Unable to load hot button file: " + hotBtns_->buttonFile());
+        hotBtns_->OnHotButtonExecute = [this](Tfrm_cvHotBtns* w, TTarn_cxHotButton* b) {
+            HotBtnsExecute(w, b);
+        };
+        hotBtns_->OnDropLogItem = [this](TTarn_cxHotButton* s, const QMimeData* d, TTarn_cxHotButton* b) {
+            return HotBtnsDropLogItem(s, d, b);
+        };
+        hotBtns_->actionsFor = [this] { return fActionList(); };
+        if (show) {
+            hotBtns_->show();
+            activateWindow();
+        }
+    } else if (hotBtns_->isHidden()) {
+        hotBtns_->show();
+        activateWindow();
+    }
+}
+
+void TfrmCVMainForm::mnuShowHotBtnsClick() {
+    if (mnuShowHotBtns_->isChecked())
+        pOpenHotButtonWall(true);
+    else if (hotBtns_ && hotBtns_->isVisible())
+        hotBtns_->hide();
 }
 
 // ---- The quick buttons' sections in the main settings file
@@ -260,6 +323,15 @@ void TfrmCVMainForm::pGetHotButtonColors(QString& lastBG, QString& lastFG, QStri
 
 void TfrmCVMainForm::pSetHotButtonColors(const QString& bg, const QString& fg, const QString& defaultFG,
                                          const QString& defaultBG) {
+    if (hotBtns_) {
+        if (bg != defaultBG)
+            hotBtns_->lastBG = bg;
+        if (fg != defaultFG)
+            hotBtns_->lastFG = fg;
+        hotBtns_->defaultBG = defaultBG;
+        hotBtns_->defaultFG = defaultFG;
+        return;
+    }
     if (bg != defaultBG)
         ini_.WriteStr(kHotButtonDialog, QStringLiteral("Last_Btn_BG_Color"), bg);
     if (fg != defaultFG)
@@ -289,6 +361,8 @@ void TfrmCVMainForm::applyDefaultDeck() {
     defaultHotButtonDeck_ = deck;
     for (TTarn_cxHotButton* b : quickButtons_)
         pLoadHotButton(b);
+    if (hotBtns_)
+        hotBtns_->pSetDefaultDeck(deck);
 }
 
 // ---- The count-down window
@@ -353,6 +427,8 @@ void TfrmCVMainForm::pStopCountDown(const QString& cart, int channel) {
 void TfrmCVMainForm::pOpenStartUpWindows() {
     if (ini_.ReadBool(kCountDownSection, QStringLiteral("Enabled"), false))
         pOpenCountDown(ini_.ReadBool(kCountDownSection, QStringLiteral("wasVisible"), true));
+    if (ini_.ReadBool(kHotButtonDialog, QStringLiteral("Enabled"), false))
+        pOpenHotButtonWall(ini_.ReadBool(kHotButtonDialog, QStringLiteral("wasVisible"), true));
 }
 
 void TfrmCVMainForm::pCloseToolWindows() {
@@ -368,6 +444,17 @@ void TfrmCVMainForm::pCloseToolWindows() {
         countDown_->pSaveCountDownSettings(ini_.AppendFilePath(), kCountDownSection);
         delete countDown_;
         countDown_ = nullptr;
+    }
+    // 9, 10. The wall: its settings, then it goes once pending messages have run.
+    ini_.WriteBool(kHotButtonDialog, QStringLiteral("Enabled"), hotBtns_ != nullptr);
+    if (hotBtns_) {
+        ini_.WriteBool(kHotButtonDialog, QStringLiteral("wasVisible"), hotBtns_->isVisible());
+        hotBtns_->pSaveWallSettings(ini_.AppendFilePath(), kHotButtonDialog, true,
+                                    QStringLiteral("HotButtonMRU"));
+        hotBtns_->hide();
+        QCoreApplication::processEvents();
+        delete hotBtns_;
+        hotBtns_ = nullptr;
     }
 }
 
