@@ -115,7 +115,8 @@ Tfrm_cvHotBtns::Tfrm_cvHotBtns(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::W
     resize(385, 448);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    barHost_ = new QMainWindow(this, Qt::Widget);
+    barHost_ = new QMainWindow(this);
+    barHost_->setWindowFlags(Qt::Widget); // the bars' dock area inside the wall, not a window of its own
     barHost_->setObjectName(QStringLiteral("HotBtnBars"));
     outer->addWidget(barHost_);
     pages_ = new QTabWidget(barHost_);
@@ -140,6 +141,7 @@ Tfrm_cvHotBtns::Tfrm_cvHotBtns(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::W
                 buttons_[size_t(p)][size_t(r * HotColumns + c)] = b;
             }
         pages_->addTab(page, QStringLiteral("Page %1").arg(p + 1));
+        page->installEventFilter(this);
     }
     pages_->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
 
@@ -284,28 +286,34 @@ TTarn_cxHotButton* Tfrm_cvHotBtns::button(int id) const {
 
 // ---- Layout, caption, place
 
-void Tfrm_cvHotBtns::layOutButtons() {
-    for (int p = 0; p < HotPages; ++p) {
-        QWidget* page = pages_->widget(p);
-        const int w = std::max(50, (page->width() - 18) / 5);
-        const int h = std::max(25, (page->height() - 20) / 6);
-        for (TTarn_cxHotButton* b : buttons_[size_t(p)]) {
-            const int r = hotButtonRow(b->hbBtnID), c = hotButtonColumn(b->hbBtnID);
-            b->setGeometry(c * (w + 2) + 5, r * (h + 2) + 5, w, h);
-        }
+void Tfrm_cvHotBtns::layOutPage(int p) {
+    QWidget* page = pages_->widget(p);
+    const int w = std::max(50, (page->width() - 18) / 5);
+    const int h = std::max(25, (page->height() - 20) / 6);
+    for (TTarn_cxHotButton* b : buttons_[size_t(p)]) {
+        const int r = hotButtonRow(b->hbBtnID), c = hotButtonColumn(b->hbBtnID);
+        b->setGeometry(c * (w + 2) + 5, r * (h + 2) + 5, w, h);
     }
 }
 
-void Tfrm_cvHotBtns::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    layOutButtons();
+void Tfrm_cvHotBtns::layOutButtons() {
+    for (int p = 0; p < HotPages; ++p)
+        layOutPage(p);
+}
+
+bool Tfrm_cvHotBtns::eventFilter(QObject* watched, QEvent* event) {
+    // Every resize of a page lays its buttons out again.
+    if (event->type() == QEvent::Resize)
+        for (int p = 0; p < HotPages; ++p)
+            if (watched == pages_->widget(p))
+                layOutPage(p);
+    return QWidget::eventFilter(watched, event);
 }
 
 void Tfrm_cvHotBtns::updateCaption() {
     const QString suffix =
         buttonFile_.isEmpty() ? QString() : QStringLiteral(" : ") + QFileInfo(buttonFile_).completeBaseName();
-    setWindowTitle(captionBase_.isEmpty() && suffix.isEmpty() ? QStringLiteral("Corvane Hot Buttons")
-                                                              : captionBase_ + suffix);
+    setWindowTitle(captionBase_.isEmpty() ? QStringLiteral("Corvane Hot Buttons") : captionBase_ + suffix);
 }
 
 void Tfrm_cvHotBtns::pSetCaptionBase(const QString& text, bool addCartWall) {

@@ -104,7 +104,7 @@ public:
     static int tabPoints(const QString& sizeText);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -112,6 +112,7 @@ protected:
 private:
     void log(const QString& text) const;
     void layOutButtons();
+    void layOutPage(int page);
     void updateCaption();
     void applyButtonFont();
     void applyTabFont();

@@ -7,14 +7,17 @@
 #include "common/formats/pvRibo_AdtRpt_Thread.h"
 #include "common/settings/pvIniFile.h"
 #include "common/ui/colorPicker.h"
+#include "common/ui/monitors.h"
 #include "corvane/admin/dxCntDnClk.h"
 #include "corvane/logedit/dragItem.h"
+#include "corvane/onair/cvHotBtns.h"
 #include "corvane/onair/engineReply.h"
 #include "corvane/onair/hotBtnCfg.h"
 #include "corvane/onair/hotButton.h"
 #include "onAirWindowTest.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
@@ -23,6 +26,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 using namespace onair;
@@ -656,4 +661,277 @@ TEST_F(HotButtons, AQuickButtonConfiguredOnARightButtonRelease) {
     EXPECT_FALSE(ini.ValueExists("HotButtonDialog", "Last_Btn_BG_Color"));
     quick(2).click();
     EXPECT_TRUE(engineCommands().contains("5X---Station_ID"));
+}
+
+// ---- The wall on real files
+
+namespace {
+
+class Wall : public ::testing::Test {
+protected:
+    void SetUp() override {
+        onAirApp();
+        qputenv("CORVANE_HOME", dir.path().toLocal8Bit());
+        platform::setDialogService(&dialogs);
+        ui::setMonitorProvider([] { return QList<ui::MonitorInfo>{{QRect(0, 0, 1920, 1080), true}}; });
+        wall = std::make_unique<Tfrm_cvHotBtns>();
+    }
+    void TearDown() override {
+        wall.reset();
+        ui::setMonitorProvider(nullptr);
+        platform::setDialogService(nullptr);
+        qunsetenv("CORVANE_HOME");
+    }
+    QString file(const QString& name) const { return dir.path() + '/' + name; }
+    void write(const QString& name, const QByteArray& text) {
+        QFile f(file(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+    QByteArray read(const QString& name) const {
+        QFile f(file(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static QByteArray marker() { return "[tarnTools Button Configuration File]\r\nFileVersion=1\r\n"; }
+
+    QTemporaryDir dir;
+    AskedDialogs dialogs;
+    std::unique_ptr<Tfrm_cvHotBtns> wall;
+};
+
+} // namespace
+
+TEST_F(Wall, CreatedInItsFirstState) {
+    EXPECT_EQ(wall->windowTitle(), "Corvane Hot Buttons");
+    EXPECT_EQ(wall->size(), QSize(385, 448));
+    EXPECT_EQ(wall->pages()->count(), 10);
+    EXPECT_EQ(wall->pages()->tabText(9), "Page 10");
+    EXPECT_EQ(wall->buttonFile(), file("cvHotButtons.btn"));
+    EXPECT_EQ(wall->button(9604)->text(), "<Blank>");
+    EXPECT_EQ(wall->deckBox()->count(), 3);
+    EXPECT_EQ(wall->deckBox()->itemText(0), "Deck 1 - Air");
+    EXPECT_TRUE(QFile::exists(file("cvBtnDefBarSettings.dat")));
+    wall->pSetCaptionBase("Corvane 2", true);
+    EXPECT_EQ(wall->windowTitle(), "Corvane 2 Cart Wall : cvHotButtons");
+    struct Size {
+        const char* text;
+        int buttons, tabs;
+    };
+    for (const Size& s : {Size{"Default", 8, 8}, Size{"10 Points", 10, 10}, Size{"18 Points", 18, 8},
+                          Size{"Largest", 20, 18}, Size{"16 Points", 8, 8}}) {
+        EXPECT_EQ(Tfrm_cvHotBtns::buttonPoints(s.text), s.buttons) << s.text;
+        EXPECT_EQ(Tfrm_cvHotBtns::tabPoints(s.text), s.tabs) << s.text;
+    }
+}
+
+TEST_F(Wall, LoadingFiles) {
+    struct Case {
+        const char* what;
+        QByteArray text;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"no marker, though buttons", "[B0100]\r\nCartNo=AB12\r\n", false},
+        {"the marker only", marker(), true},
+    };
+    for (const Case& c : cases) {
+        write("w.btn", c.text);
+        EXPECT_EQ(wall->fLoadButtonFile(file("w.btn")), c.loads) << c.what;
+    }
+    EXPECT_FALSE(wall->fLoadButtonFile(file("missing.btn")));
+    EXPECT_EQ(wall->buttonFile(), file("w.btn")); // a refused file changes nothing
+    // A full file, hand-edited with a deck that does not exist.
+    write("full.btn", marker() +
+                          "[Button Dialog Properties]\r\nBtnFontSize=16 Points\r\nTabFontSize=Largest\r\n"
+                          "BtnFontBold=yes\r\nDefault_Deck=1\r\n[Pages]\r\nP00=Morning\r\nP09=Spots\r\n"
+                          "[B0100]\r\nCartNo=AB12\r\nCaption=Promo\r\nPlayChannel=2\r\n"
+                          "[B9604]\r\nCartNo=CD34\r\nPlayChannel=7\r\n");
+    ASSERT_TRUE(wall->fLoadButtonFile(file("full.btn")));
+    EXPECT_EQ(wall->pages()->tabText(0), "Morning");
+    EXPECT_EQ(wall->pages()->tabText(1), "Page 2");
+    EXPECT_EQ(wall->pages()->tabText(9), "Spots");
+    EXPECT_EQ(wall->buttonSizeBox()->currentText(), "Default");
+    EXPECT_EQ(wall->tabSizeBox()->currentText(), "Largest");
+    EXPECT_EQ(wall->pages()->tabBar()->font().pointSize(), 18);
+    EXPECT_TRUE(wall->button(100)->font().bold());
+    EXPECT_EQ(wall->defaultDeck(), 1);
+    EXPECT_EQ(wall->button(100)->hbPlayChannel, 2);
+    EXPECT_EQ(wall->button(9604)->hbPlayChannel, 1); // outside the decks: the default deck
+    EXPECT_EQ(wall->button(101)->text(), "<Blank>");
+    EXPECT_EQ(wall->button(101)->hbPlayChannel, 1);
+    EXPECT_EQ(wall->button(101)->backColorText(), "clBtnFace");
+    EXPECT_EQ(wall->recentFiles().first(), file("full.btn"));
+    // The file's own default deck wins over the main window's.
+    wall->pSetDefaultDeck(2);
+    EXPECT_EQ(wall->defaultDeck(), 1);
+    // Without it in the file, the unprogrammed buttons, and only those, move.
+    write("plain.btn", marker() + "[B0100]\r\nCartNo=AB12\r\nPlayChannel=0\r\n");
+    ASSERT_TRUE(wall->fLoadButtonFile(file("plain.btn")));
+    wall->pSetDefaultDeck(2);
+    EXPECT_EQ(wall->defaultDeck(), 2);
+    EXPECT_EQ(wall->button(100)->hbPlayChannel, 0);
+    EXPECT_EQ(wall->button(101)->hbPlayChannel, 2);
+    EXPECT_EQ(wall->deckBox()->currentIndex(), 2);
+    EXPECT_FALSE(read("plain.btn").contains("Default_Deck")); // set from outside: nothing written
+}
+
+TEST_F(Wall, ButtonsWrittenAtOnceAndCleared) {
+    write("w.btn", marker());
+    ASSERT_TRUE(wall->fLoadButtonFile(file("w.btn")));
+    TTarn_cxHotButton* b = wall->button(1302);
+    b->hbConfigured = true;
+    b->hbCartNo = "AB12";
+    b->setText("Promo");
+    wall->pWriteButton(b);
+    EXPECT_TRUE(read("w.btn").contains("[B1302]\r\nCartNo=AB12\r\n"));
+    b->hbConfigured = false;
+    wall->pWriteButton(b);
+    EXPECT_FALSE(read("w.btn").contains("B1302"));
+    ASSERT_TRUE(wall->fLoadButtonFile(file("w.btn")));
+    EXPECT_FALSE(wall->button(1302)->hbConfigured);
+    wall->renamePage(3, "News");
+    EXPECT_TRUE(read("w.btn").contains("P03=News"));
+    // A file without its marker gets it back on the first write.
+    write("w.btn", "");
+    wall->pWriteFileValue("BtnFontBold", "True");
+    EXPECT_TRUE(read("w.btn").contains("[tarnTools Button Configuration File]"));
+}
+
+TEST_F(Wall, SaveAsAndNewLoseNothing) {
+    write("w.btn", marker() + "[B0100]\r\nCartNo=AB12\r\nCaption=Promo\r\n");
+    ASSERT_TRUE(wall->fLoadButtonFile(file("w.btn")));
+    // Over an existing file: replaced whole, none of its old sections kept.
+    write("other.btn", marker() + "[B0200]\r\nCartNo=OLD1\r\n");
+    ASSERT_TRUE(wall->pSaveButtonFileAs(file("other.btn")));
+    const QByteArray saved = read("other.btn");
+    EXPECT_TRUE(saved.contains("[B0100]\r\nCartNo=AB12\r\nIsFunction=False\r\nCaption=Promo\r\n"));
+    EXPECT_FALSE(saved.contains("OLD1"));
+    EXPECT_TRUE(saved.contains("Default_Deck=0"));
+    EXPECT_TRUE(saved.contains("P09=Page 10"));
+    EXPECT_EQ(wall->buttonFile(), file("other.btn"));
+    // A target that cannot be written (a folder): both files and the current file stay.
+    QDir(dir.path()).mkdir("folder.btn");
+    EXPECT_FALSE(wall->pSaveButtonFileAs(file("folder.btn")));
+    EXPECT_EQ(wall->buttonFile(), file("other.btn"));
+    EXPECT_EQ(read("other.btn"), saved);
+    EXPECT_FALSE(dialogs.questions.empty());
+    EXPECT_TRUE(QFileInfo(file("folder.btn")).isDir());
+    // New: the forbidden characters dropped; an existing name asks, No keeps it.
+    ASSERT_TRUE(wall->pCreateButtonFile("Morning*Show|1"));
+    EXPECT_EQ(wall->buttonFile(), file("MorningShow1.btn"));
+    EXPECT_EQ(read("MorningShow1.btn"),
+              marker() +
+                  "[Button Dialog Properties]\r\nBtnFontName=MS Sans Serif\r\nBtnFontSize=Default\r\n"
+                  "BtnFontBold=False\r\nTabFontSize=Default\r\nTabFontBold=False\r\nDefault_Deck=0\r\n");
+    write("MorningShow1.btn", marker() + "[B0100]\r\nCartNo=KEEP\r\n");
+    dialogs.presets.add("The file", "No");
+    EXPECT_FALSE(wall->pCreateButtonFile("MorningShow1"));
+    EXPECT_TRUE(read("MorningShow1.btn").contains("KEEP"));
+    EXPECT_GE(dialogs.askedFor("The file\r\n" + file("MorningShow1.btn") + "\r\nalready exists. Overwrite?"),
+              0);
+}
+
+TEST_F(Wall, RecentFilesAndSettingsKeys) {
+    for (int i = 0; i < 12; ++i)
+        wall->pAddRecentFile(QString("/x/%1.btn").arg(i));
+    EXPECT_EQ(wall->recentFiles().size(), 10);
+    EXPECT_EQ(wall->recentFiles().first(), "/x/11.btn");
+    wall->pAddRecentFile("/x/5.btn");
+    EXPECT_EQ(wall->recentFiles().first(), "/x/5.btn");
+    EXPECT_EQ(wall->recentFiles().count("/x/5.btn"), 1);
+    // Left 0: 10 pixels left of the main window's right edge, whatever the stored monitor.
+    write("Corvane.ini",
+          "[HotButtonDialog]\r\nMonitorNum=4\r\nLeft=0\r\nTop=30\r\nWidth=400\r\nHeight=500\r\n"
+          "ButtonFile=/x/a.btn\r\nLast_Btn_BG_Color=clRed\r\n"
+          "[HotButtonMRU]\r\nCount=2\r\nMRU01=/x/a.btn\r\nMRU02=/x/b.btn\r\n");
+    wall->pLoadWallSettings(file("Corvane.ini"), "HotButtonDialog", 0, 1500, 60, "HotButtonMRU");
+    EXPECT_EQ(wall->size(), QSize(400, 500));
+    EXPECT_EQ(wall->rememberedPlace(), QPoint(1500 - wall->frameGeometry().width() - 10, 30));
+    EXPECT_EQ(wall->buttonFile(), "/x/a.btn");
+    EXPECT_EQ(wall->lastBG, "clRed");
+    EXPECT_EQ(wall->recentFiles(), QStringList({"/x/a.btn", "/x/b.btn"}));
+    wall->pSaveWallSettings(file("Out.ini"), "HotButtonDialog", true, "HotButtonMRU");
+    settings::TpvIniFile out(file("Out.ini"));
+    EXPECT_EQ(out.ReadInteger("HotButtonDialog", "Top", -1), 30);
+    EXPECT_EQ(out.ReadString("HotButtonDialog", "Last_Btn_BG_Color", ""), "clRed");
+    EXPECT_EQ(out.ReadInteger("HotButtonMRU", "Count", -1), 2);
+    EXPECT_EQ(out.ReadString("HotButtonMRU", "MRU02", ""), "/x/b.btn");
+    EXPECT_TRUE(QFile::exists(file("cvBtnBarSettings.dat")));
+}
+
+TEST_F(Wall, ClicksDropsAndTheButtonsPlace) {
+    write("w.btn", marker() + "[B0101]\r\nCartNo=Station_ID\r\nIsFunction=True\r\n");
+    ASSERT_TRUE(wall->fLoadButtonFile(file("w.btn")));
+    wall->buttonClick(wall->button(100)); // no handler: the warning
+    EXPECT_GE(dialogs.askedFor("Hot button execution event handler not assigned!"), 0);
+    std::vector<int> executed;
+    wall->OnHotButtonExecute = [&](Tfrm_cvHotBtns*, TTarn_cxHotButton* b) { executed.push_back(b->hbBtnID); };
+    wall->button(604)->click();
+    EXPECT_EQ(executed, std::vector<int>{604});
+    int filled = 0;
+    wall->OnDropLogItem = [&](TTarn_cxHotButton*, const QMimeData*, TTarn_cxHotButton* b) {
+        ++filled;
+        b->hbCartNo = "ZZ99";
+        b->hbIsFunction = false;
+        b->hbConfigured = true;
+        return true;
+    };
+    // A function button answered No: untouched, file untouched.
+    dialogs.presets.add("This button is now programmed as a FUNCTION.", "No");
+    const QByteArray before = read("w.btn");
+    QMimeData data;
+    wall->buttonDrop(wall->button(101), &data);
+    EXPECT_EQ(filled, 0);
+    EXPECT_EQ(read("w.btn"), before);
+    wall->pSetDefaultDeck(2);
+    wall->buttonDrop(wall->button(102), &data);
+    EXPECT_EQ(filled, 1);
+    EXPECT_TRUE(read("w.btn").contains("[B0102]\r\nCartNo=ZZ99\r\nIsFunction=False\r\nCaption=<Blank>\r\n"));
+    EXPECT_TRUE(read("w.btn").contains("PlayChannel=2"));
+    // The place of button 9604: left 4·(w+2)+5, top 5·(h+2)+5.
+    wall->resize(600, 900);
+    wall->show();
+    wall->pages()->setCurrentIndex(9);
+    waitUntil([&] { return wall->pages()->widget(9)->width() > 300; }, 2000);
+    QWidget* page = wall->pages()->widget(9);
+    const int w = (page->width() - 18) / 5, h = (page->height() - 20) / 6;
+
+    ASSERT_GE(w, 50);
+    ASSERT_GE(h, 25);
+    EXPECT_EQ(wall->button(9604)->geometry(), QRect(4 * (w + 2) + 5, 5 * (h + 2) + 5, w, h));
+    wall->hide();
+}
+
+TEST_F(HotButtons, TheWallOpensFromTheMenuAndComesBack) {
+    start(omLive, "", "[HotButtonDialog]\r\nDefault_Deck=1\r\n");
+    QFile btn(station.file("cvHotButtons.btn"));
+    ASSERT_TRUE(btn.open(QIODevice::WriteOnly));
+    btn.write("[tarnTools Button Configuration "
+              "File]\r\nFileVersion=1\r\n[B0100]\r\nCartNo=AB12\r\nPlayChannel=2\r\n");
+    btn.close();
+    form->ShowCartWallAction()->setChecked(true);
+    form->mnuShowHotBtnsClick();
+    Tfrm_cvHotBtns* wall = form->HotButtonWall();
+    ASSERT_NE(wall, nullptr);
+    EXPECT_EQ(wall->windowTitle(), "Corvane 2 Cart Wall : cvHotButtons");
+    EXPECT_EQ(wall->deckBox()->itemText(1), "Playback Deck 2 - Aux");
+    EXPECT_EQ(wall->button(101)->hbPlayChannel, 1);
+    wall->button(100)->click();
+    EXPECT_TRUE(engineCommands().contains("5PAB12L2"));
+    // A log row dropped on a wall button fills it and the wall writes it on its default deck.
+    auto data = logedit::fLogRowMimeData(logedit::TLogDay::Today, 3);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(wall->button(103), &enter);
+    QCoreApplication::sendEvent(wall->button(103), &drop);
+    EXPECT_EQ(wall->button(103)->hbCartNo, "1002");
+    EXPECT_EQ(settings::TpvIniFile(station.file("cvHotButtons.btn")).ReadString("B0103", "Caption", ""),
+              "SECOND CART");
+    form->close();
+    settle();
+    form.reset();
+    settings::TpvIniFile ini = settingsFile();
+    EXPECT_TRUE(ini.ReadBool("HotButtonDialog", "Enabled", false));
+    EXPECT_TRUE(ini.ReadBool("HotButtonDialog", "wasVisible", false));
+    EXPECT_EQ(ini.ReadString("HotButtonMRU", "MRU01", ""), station.file("cvHotButtons.btn"));
 }
