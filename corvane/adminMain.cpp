@@ -5,43 +5,17 @@
 #include "common/eventlog/pvLogThread.h"
 #include "common/ui/widgetDialogService.h"
 #include "corvane/admin/cvAutomationSetup.h"
+#include "platform/closeSignals.h"
 #include "platform/dialogservice.h"
 #include "platform/files.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <memory>
-#include <sys/socket.h>
-#include <unistd.h>
-
-namespace {
-
-// The signal handler only writes into this socket pair; the window closes from the event loop.
-int signalFds[2] = {-1, -1};
-
-extern "C" void onCloseSignal(int signo) {
-    const unsigned char b = static_cast<unsigned char>(signo);
-    [[maybe_unused]] const ssize_t n = ::write(signalFds[1], &b, 1);
-}
-
-void installCloseSignals() {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalFds) != 0)
-        return;
-    struct sigaction sa {};
-    sa.sa_handler = onCloseSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     platform::setProgramHomeVariable("CORVANE_HOME");
-    installCloseSignals();
+    platform::installCloseSignals();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("CorvaneAdmin"));
 
@@ -57,24 +31,16 @@ int main(int argc, char** argv) {
 
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
-    int result = 0;
     {
         admin::TfrmAutomationSetup window(nullptr, nullptr, args);
         window.SetLogWriter(writer.get());
-        std::unique_ptr<QSocketNotifier> signalNotifier;
-        if (signalFds[0] >= 0) {
-            signalNotifier = std::make_unique<QSocketNotifier>(signalFds[0], QSocketNotifier::Read);
-            QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, &window, [&window] {
-                unsigned char b = 0;
-                if (::read(signalFds[0], &b, 1) == 1)
-                    window.reject();
-            });
-        }
+        std::unique_ptr<QSocketNotifier> signalNotifier =
+            platform::closeSignalNotifier(&window, [&window](int) { window.reject(); });
         window.exec();
         signalNotifier.reset();
     }
     writer->Terminate();
     writer->WaitFor();
     platform::setDialogService(nullptr);
-    return result;
+    return 0;
 }

@@ -11,7 +11,11 @@
 #include "common/ui/messageForm.h"
 #include "common/ui/pvUtils.h"
 #include "common/ui/waitCursor.h"
+#include "corvane/admin/DlgAction.h"
+#include "corvane/admin/dbEditModel.h"
+#include "corvane/admin/tasks/taskEditorKinds.h"
 #include "corvane/admin/tasks/taskEditors.h"
+#include "corvane/automation/pvTaskObject.h"
 #include "platform/dialogservice.h"
 #include "platform/files.h"
 #include "platform/messages.h"
@@ -43,17 +47,18 @@ struct PageInfo {
     const char* caption;
     const char* loadText; // null: the page has no grid
     bool focusLast;
+    const char* keyField;
 };
 
 const PageInfo pageInfo[TfrmAutomationSetup::PageCount] = {
-    {"General", nullptr, false},
-    {"Work Stations", "WorkStations data load start: ", false},
-    {"External Resources", "External Resources data load start: ", false},
-    {"Actions", "Actions data load start: ", false},
-    {"Tasks", "Tasks data load start: ", false},
-    {"Scheduled Events", "Events data load start: ", false},
-    {"Log Data", "Log Data load start: ", true},
-    {"Music Data", "Music data load start: ", false},
+    {"General", nullptr, false, nullptr},
+    {"Work Stations", "WorkStations data load start: ", false, "WrkStnID"},
+    {"External Resources", "External Resources data load start: ", false, "DeviceID"},
+    {"Actions", "Actions data load start: ", false, "ActionID"},
+    {"Tasks", "Tasks data load start: ", false, "TaskID"},
+    {"Scheduled Events", "Events data load start: ", false, "EventID"},
+    {"Log Data", "Log Data load start: ", true, "ID"},
+    {"Music Data", "Music data load start: ", false, "ID"},
 };
 
 // A time span of milliseconds as "hh:mm:ss.zzz".
@@ -73,6 +78,8 @@ TfrmAutomationSetup::TfrmAutomationSetup(database::TDMNexus* nexus, QWidget* own
     buildMenus();
     buildPages();
     connectPageCommands();
+    buildActionPane();
+    buildDevicePane();
     pages_->setCurrentIndex(pgGeneral);
 
     if (!nexus_) {
@@ -100,6 +107,7 @@ TfrmAutomationSetup::TfrmAutomationSetup(database::TDMNexus* nexus, QWidget* own
             platform::ShowWarning(QStringLiteral("Unable to create database module"), this);
     }
     admintasks::taskEditShared().Module = nexus_;
+    admintasks::pRegisterTaskEditors();
 }
 
 TfrmAutomationSetup::~TfrmAutomationSetup() {
@@ -390,11 +398,55 @@ void TfrmAutomationSetup::bindGrid(int page) {
     QElapsedTimer clock;
     clock.start();
     QTreeView* g = grids_[std::size_t(page)];
-    g->setModel(source);
+    if (page == pgLogData) {
+        // Stored logs are large: their blobs are read when a row is viewed, not for the grid.
+        nexus_->nxTblLogData.SetBlobsOnDemand(true);
+        nexus_->nxTblLogData.Refresh();
+    }
+    if (!editModels_[std::size_t(page)])
+        editModels_[std::size_t(page)] = makeGridModel(page, source);
+    TDbEditModel* view = editModels_[std::size_t(page)];
+    g->setModel(view);
+    // Only the page's columns show, in their order.
+    for (int c = 0; c < view->columnCount(); ++c)
+        g->setColumnHidden(c, true);
+    int visual = 0;
+    for (const auto& column : view->Columns()) {
+        const int c = view->columnOf(column.first);
+        if (c < 0)
+            continue;
+        g->setColumnHidden(c, false);
+        g->header()->moveSection(g->header()->visualIndex(c), visual++);
+    }
+    if (page == pgWorkStations || page == pgExtResources)
+        g->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                           QAbstractItemView::SelectedClicked);
     bound_[std::size_t(page)] = true;
+    const int keyColumn = source->columnOf(QString::fromLatin1(pageInfo[page].keyField));
+    connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this, page, source, keyColumn](const QModelIndex& current) {
+                if (current.isValid())
+                    focusedKey_[std::size_t(page)] = source->data(source->index(current.row(), keyColumn));
+            });
+    connect(source, &QAbstractItemModel::modelReset, g, [this, page, g, source, keyColumn] {
+        if (!bound_[std::size_t(page)])
+            return;
+        const QVariant key = focusedKey_[std::size_t(page)];
+        for (int row = 0; !key.isNull() && row < source->rowCount(); ++row)
+            if (source->data(source->index(row, keyColumn)) == key) {
+                g->setCurrentIndex(source->index(row, 0));
+                return;
+            }
+    });
     if (page == pgLogData)
         connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 &TfrmAutomationSetup::updateViewDetails);
+    if (page == pgActions)
+        connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                &TfrmAutomationSetup::showFocusedAction);
+    if (page == pgExtResources)
+        connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                &TfrmAutomationSetup::showFocusedDevice);
     const int rows = source->rowCount();
     if (rows > 0)
         g->setCurrentIndex(source->index(pageInfo[page].focusLast ? rows - 1 : 0, 0));
@@ -402,6 +454,90 @@ void TfrmAutomationSetup::bindGrid(int page) {
                      start.toString(QStringLiteral("hh:mm:ss.zzz")) + QStringLiteral(" ET: ") +
                      elapsedText(clock.elapsed()),
                  eventlog::llDebug);
+}
+
+TDbEditModel* TfrmAutomationSetup::makeGridModel(int page, database::TDbDataSource* source) {
+    using Columns = QList<QPair<QString, QString>>;
+    auto* m = new TDbEditModel(source, QString::fromLatin1(pageInfo[page].keyField),
+                               page == pgWorkStations ? QStringList{QStringLiteral("WrkStnName")}
+                               : page == pgExtResources
+                                   ? QStringList{QStringLiteral("DeviceName"), QStringLiteral("DevicePort"),
+                                                 QStringLiteral("HostWrkStn")}
+                                   : QStringList{},
+                               this);
+    m->OnPostError = [this](const QString& text) {
+        pLogSetupMsg(QStringLiteral("Error: ") + text, eventlog::llNormal);
+        platform::ShowWarning(QStringLiteral("Error: ") + text, this);
+    };
+    const auto s = [](const char* text) { return QString::fromLatin1(text); };
+    switch (page) {
+    case pgWorkStations:
+        m->SetColumns(Columns{{s("WrkStnName"), s("WrkStn Name")},
+                              {s("WrkStnID"), s("WrkStn ID")},
+                              {s("RecEditDate"), s("Edit Date")},
+                              {s("RecEditBy"), s("Edited By")},
+                              {s("RecCreateDate"), s("Create Date")}});
+        break;
+    case pgExtResources:
+        m->SetColumns(Columns{{s("DeviceID"), s("ID")},
+                              {s("DeviceName"), s("Device Name")},
+                              {s("DevicePort"), s("Port")},
+                              {s("HostWrkStn"), s("Host WrkStn")},
+                              {s("RecEditDate"), s("Last Edited")},
+                              {s("RecEditBy"), s("Edited By")}});
+        m->SetDisplay(s("DevicePort"),
+                      [](const QVariant& v) { return QVariant(database::PortString(v.toInt())); });
+        m->SetDisplay(s("HostWrkStn"), [this](const QVariant& v) {
+            return nexus_->nxTblWrkStns.Lookup(QStringLiteral("WrkStnID"), v, QStringLiteral("WrkStnName"));
+        });
+        break;
+    case pgActions:
+        m->SetColumns(Columns{{s("ActionID"), s("ID")},
+                              {s("ActionName"), s("Action Name")},
+                              {s("RecEditDate"), s("Last Edited")},
+                              {s("RecEditBy"), s("Edited By")}});
+        break;
+    case pgTasks:
+        m->SetColumns(Columns{{s("TaskID"), s("ID")},
+                              {s("TaskName"), s("Task Name")},
+                              {s("TaskType"), s("Task Type")},
+                              {s("TaskInfo"), s("Task Info")},
+                              {s("RecEditDate"), s("Last Edited")},
+                              {s("RecEditBy"), s("Edited By")}});
+        m->SetDisplay(s("TaskType"), [](const QVariant& v) {
+            const int type = v.toInt();
+            return QVariant(type >= 0 && type <= 15 ? automation::TaskTypeDisplayName(type)
+                                                    : automation::TaskTypeDisplayName(automation::ttUnknown));
+        });
+        break;
+    case pgEvents:
+        m->SetColumns(Columns{{s("EventID"), s("ID")},
+                              {s("EventTime"), s("Event Time")},
+                              {s("EventDescription"), s("Description")},
+                              {s("EventEnabled"), s("Enabled")},
+                              {s("EventBegDate"), s("Begin Date")},
+                              {s("EventEndDate"), s("End Date")},
+                              {s("EventActionID"), s("Action ID")},
+                              {s("EventActionDesc"), s("Action Desc")},
+                              {s("RecCreateDate"), s("Create Date")},
+                              {s("RecEditDate"), s("Edit Date")},
+                              {s("RecEditBy"), s("Edited By")}});
+        break;
+    case pgLogData:
+        m->SetColumns(Columns{{s("ID"), s("ID")},
+                              {s("ActTime"), s("Activity Time")},
+                              {s("DataTypeText"), s("Data Type")},
+                              {s("LogDate"), s("Log Date")},
+                              {s("RecEditDate"), s("Edit Date")},
+                              {s("RecEditBy"), s("Edited By")},
+                              {s("RecCreateDate"), s("Create Date")}});
+        break;
+    default: // the Music Data grid's columns come with its options
+        for (const QString& field : source->DataSet()->FieldNames())
+            m->SetColumns(m->Columns() + Columns{{field, field}});
+        break;
+    }
+    return m;
 }
 
 void TfrmAutomationSetup::pageChanged(int index) {

@@ -9,9 +9,11 @@
 // unbinds them all and binds the current one again.
 
 #include <QDialog>
+#include <QList>
 #include <QModelIndex>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <array>
 #include <cstdint>
@@ -27,6 +29,8 @@ class QPushButton;
 class QStatusBar;
 class QTabWidget;
 class QTreeView;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace database {
 class TDMNexus;
@@ -38,7 +42,9 @@ class TpvLogThread;
 }
 namespace automation {
 class TpvEvent;
-}
+struct TDeviceMap;
+struct TSwitcherCaps;
+} // namespace automation
 namespace ui {
 class TALed;
 }
@@ -55,6 +61,10 @@ struct TSpliceComparison {
 };
 // Shows the comparison modally over the owner; empty until the tool windows fill it.
 std::function<void(QWidget* owner, const TSpliceComparison& splice)>& showSpliceComparison();
+
+// A device's map built afresh from its model's capabilities: a group per kind of port with ports
+// above 0, one numbered row per port, action IDs 0. False when the map could not be built.
+bool fBuildDeviceMap(automation::TDeviceMap& map, const automation::TSwitcherCaps& caps);
 
 class TfrmAutomationSetup : public QDialog {
     Q_OBJECT
@@ -104,6 +114,42 @@ public:
     void pShowAbout();
     void pViewLog(const QString& fileName);
     void ViewEventLog();
+
+    // The External Resources page.
+    void AddResource();
+    void DeleteResource();
+    void ResourceUsage();
+    void showFocusedDevice();
+    // The map pane's commands on a relay-input row (null: the row the menu was opened on).
+    void AssignRelayAction(QTreeWidgetItem* row = nullptr);
+    void ClearRelayAction(QTreeWidgetItem* row = nullptr);
+    void ResetSwitcherMapping();
+    void EditLockOuts();
+    void PrintResourceInfo();
+    // The printed lines of the focused device's map.
+    QStringList resourceInfoLines() const;
+    // The menu's items brought up to date for a row (null: none) of the map pane.
+    void updateDeviceMenu(QTreeWidgetItem* row);
+    QTreeWidget* deviceMapPane() const { return deviceMap_; }
+    QMenu* deviceMapMenu() const { return deviceMenu_; }
+    QAction* deviceMenuItem(int index) const;
+
+    // The Work Stations page: a new row and the deletion of the focused one (no question).
+    void AddWorkStation();
+    void DeleteWorkStation();
+
+    // The Actions page.
+    void AddAction();
+    void pEditSelectedAction();
+    void DeleteAction();
+    // The focused action's lines checked; the top text is the action's name or empty.
+    void ValidateAction(bool withName);
+    void PrintActionTaskList();
+    void showFocusedAction();
+    class TActionTaskList* actionTaskList() const {
+        return actionList_;
+    }
+    QMenu* actionListMenu() const { return actionMenu_; }
 
     // The Tasks page: add, edit (the focused row), delete and usage.
     void AddTask();
@@ -158,6 +204,12 @@ private:
     void setStatus(bool connected, const QString& text);
     void fitDetailPanels();
     void connectPageCommands();
+    class TDbEditModel* makeGridModel(int page, database::TDbDataSource* source);
+    void buildActionPane();
+    void buildDevicePane();
+    // Stores the pane's map in the focused device's Data; the first visible row is kept.
+    bool saveDeviceMap();
+    int focusedDeviceType() const;
     // Places the page's table on the grid's focused row (or the given one); false when there is none.
     bool locateRow(int page, const QString& idField, const QModelIndex& index = QModelIndex());
     bool logDetails() const;
@@ -180,8 +232,21 @@ private:
     QTabWidget* pages_ = nullptr;
     std::array<QTreeView*, PageCount> grids_{};
     std::array<bool, PageCount> bound_{};
+    // The in-place editing views of the Work Stations and External Resources grids.
+    std::array<class TDbEditModel*, PageCount> editModels_{};
+    // The key of each grid's focused row, to focus it again after its table changed.
+    std::array<QVariant, PageCount> focusedKey_{};
     std::array<QWidget*, PageCount> detail_{};
     std::array<QWidget*, PageCount> buttonPanels_{};
+    class TActionTaskList* actionList_ = nullptr;
+    QTreeWidget* deviceMap_ = nullptr;
+    QMenu* deviceMenu_ = nullptr;
+    QList<QAction*> deviceItems_;
+    QTreeWidgetItem* menuRow_ = nullptr;
+    bool loadingMap_ = false;
+    QMenu* actionMenu_ = nullptr;
+    QAction* validateList_ = nullptr;
+    QAction* printList_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
     ui::TALed* indicator_ = nullptr;
     QLabel* statusText_ = nullptr;

@@ -9,14 +9,17 @@
 #include "common/ui/logDisplay.h"
 #include "common/ui/messageForm.h"
 #include "common/ui/waitCursor.h"
+#include "corvane/admin/DlgAction.h"
 #include "corvane/admin/cvAutomationSetup.h"
 #include "corvane/admin/tasks/taskEditors.h"
 #include "corvane/automation/automationData.h"
 #include "corvane/automation/pvTaskObject.h"
 #include "platform/dialogservice.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QThread>
@@ -89,6 +92,17 @@ void TfrmAutomationSetup::connectPageCommands() {
         pViewLogData();
     });
     button(QStringLiteral("&View Details"))->setEnabled(false);
+
+    // The work stations' grid adds and deletes rows from its pop-up menu.
+    QTreeView* ws = grid(pgWorkStations);
+    auto* wsMenu = new QMenu(ws);
+    connect(wsMenu->addAction(QStringLiteral("Click here to add a new work station")), &QAction::triggered,
+            this, &TfrmAutomationSetup::AddWorkStation);
+    connect(wsMenu->addAction(QStringLiteral("Delete")), &QAction::triggered, this,
+            &TfrmAutomationSetup::DeleteWorkStation);
+    ws->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ws, &QWidget::customContextMenuRequested, wsMenu,
+            [wsMenu, ws](const QPoint& pos) { wsMenu->popup(ws->viewport()->mapToGlobal(pos)); });
 }
 
 bool TfrmAutomationSetup::logDetails() const {
@@ -99,7 +113,7 @@ bool TfrmAutomationSetup::locateRow(int page, const QString& idField, const QMod
     QTreeView* g = grid(page);
     const QModelIndex at = index.isValid() ? index : g->currentIndex();
     database::TDbDataSource* source = dataSource(page);
-    if (!at.isValid() || !source || g->model() != source)
+    if (!at.isValid() || !source || !gridBound(page))
         return false;
     const QVariant id = source->data(source->index(at.row(), source->columnOf(idField)));
     return !id.isNull() && source->DataSet()->Locate(idField, id);
@@ -113,6 +127,25 @@ bool TfrmAutomationSetup::postOrWarn(database::TDbTable& table, const QString& w
     pLogSetupMsg(what + QStringLiteral(" Error: ") + text, eventlog::llNormal);
     platform::ShowWarning(what + QStringLiteral("\r\nError: ") + text, this);
     return false;
+}
+
+// ---- work stations
+
+void TfrmAutomationSetup::AddWorkStation() {
+    if (!nexus_)
+        return;
+    database::TDbTable& ws = nexus_->nxTblWrkStns;
+    if (ws.Insert())
+        postOrWarn(ws, QStringLiteral("Unable to add a work station."));
+}
+
+void TfrmAutomationSetup::DeleteWorkStation() {
+    if (!nexus_ || !locateRow(pgWorkStations, QStringLiteral("WrkStnID")))
+        return;
+    database::TDbTable& ws = nexus_->nxTblWrkStns;
+    if (!ws.Delete())
+        platform::ShowWarning(
+            QStringLiteral("Unable to delete the work station.\r\nError: ") + ws.LastError().text, this);
 }
 
 // ---- tasks
@@ -136,36 +169,17 @@ void TfrmAutomationSetup::EditTask(const QModelIndex& index) {
         platform::ShowInformation(QStringLiteral("You must select a data record to edit."), this);
         return;
     }
-    const int type = tasks.AsInteger(QStringLiteral("TaskType"));
-    std::unique_ptr<automation::TpvTaskObject> task = automation::CreateTaskObject(type);
-    const QByteArray data = tasks.AsBytes(QStringLiteral("Data"));
-    if (!data.isEmpty()) {
-        automation::TTaskStream stream(data);
-        QString error;
-        task->LoadFromStream(stream, error);
-    }
-    QString name = tasks.AsString(QStringLiteral("TaskName"));
-    if (!admintasks::fEditTask(type, *task, name, logDetails(), this))
-        return;
-    const int taskID = tasks.AsInteger(QStringLiteral("TaskID"));
-    const QString info = task->GetValidityText();
-    if (tasks.State() != database::TDataSetState::dsEdit && !tasks.Edit())
-        return;
-    tasks.SetFieldValue(QStringLiteral("TaskName"), name);
-    tasks.SetFieldValue(QStringLiteral("TaskInfo"), info);
-    tasks.SetFieldValue(QStringLiteral("Data"), automation::TaskObjectData(*task));
-    if (!postOrWarn(tasks, QStringLiteral("Unable to store task: ") + name + QStringLiteral(".")))
-        return;
-
-    int count = 0;
+    TTaskRowEdit edit;
     QString error;
+    if (!editTaskRow(*nexus_, this, logDetails(), edit, error))
+        return;
+    int count = 0;
     {
         ui::TfrmdxBusy busy(this);
         busy.SetMessage(QStringLiteral("Database"), QStringLiteral("... Updating Action Lists ..."));
         busy.show();
         QCoreApplication::processEvents();
-        const bool updated = automation::pUpdateTaskInActions(
-            *nexus_, taskID, database::TaskListLine(name, info, taskID), count, error);
+        const bool updated = automation::pUpdateTaskInActions(*nexus_, edit.taskID, edit.line, count, error);
         if (!updated)
             platform::ShowWarning(QStringLiteral("Unable to update the action lists.\r\nError: ") + error,
                                   this);

@@ -160,9 +160,10 @@ bool TMainLogs::fLoadInv(const QString& fileName, bool explicitFile) {
         file = defaultInventoryFile();
     const QString path = resolved(file);
     if (!fileExists(path)) {
+        // Placed over the main window (the window this unit serves).
         platform::TimedMessageDlg("Inventory file: " + file + " does not exist.",
                                   platform::MsgDlgType::mtInformation, platform::mbOK, 0, platform::mrOk,
-                                  nullptr, 3000);
+                                  dynamic_cast<QObject*>(&window_), 3000);
         eventlog::pLogEvent(kCorvane, "fLoadInv: Inventory file does not exist. [ " + file + " ]",
                             eventlog::llNormal);
         return false;
@@ -173,7 +174,7 @@ bool TMainLogs::fLoadInv(const QString& fileName, bool explicitFile) {
     if (!invComponent_.fGetTarnInventory(*inv, path)) {
         eventlog::pLogEvent(kCorvane, "fLoadInv: Unable to load inventory file. [ " + file + " ]",
                             eventlog::llNormal);
-        arrays_.freeInventory();
+        freeInventory(); // the inventory view is emptied with the array
         return false;
     }
     invComponent_.ftarnCartSort(*inv, formats::TInvSort::isCart);
@@ -186,6 +187,17 @@ bool TMainLogs::fLoadInv(const QString& fileName, bool explicitFile) {
         hooks_.loadInventoryView();
     window_.setStatusText(spInventoryCount, "Inventory: " + formatCount(count));
     window_.setStatusText(spMessage, "Inventory refreshed: " + platform::DateTimeToStr(platform::Now()));
+    return true;
+}
+
+bool TMainLogs::fLoadInvForTotals(const QString& fileName, bool explicitFile) {
+    if (!fLoadInv(fileName, explicitFile)) {
+        session_.setUseInventoryLengths(false);
+        freeInventory();
+        return false;
+    }
+    session_.setUseInventoryLengths(true);
+    repaintGrid(TLogDay::Today);
     return true;
 }
 
@@ -202,7 +214,7 @@ void TMainLogs::LoadInventory1Click() {
     QCoreApplication::processEvents();
     if (!fLoadInv(file, true)) {
         session_.setUseInventoryLengths(false);
-        arrays_.freeInventory();
+        freeInventory();
     } else {
         session_.setUseInventoryLengths(true);
     }

@@ -42,6 +42,7 @@ class QActionGroup;
 class QMenu;
 class QMimeData;
 class QTabWidget;
+class QModelIndex;
 class QPushButton;
 class QTimer;
 class QToolBar;
@@ -67,6 +68,11 @@ class TMainLogs;
 class TLogPages;
 class TLogOpenCommands;
 class TLogSession;
+class TScanControl;
+class TLogSearch;
+class TSpotClipboard;
+class TColumnMaps;
+class TInventoryView;
 } // namespace logedit
 namespace scan {
 class TcvTaskQueue;
@@ -355,8 +361,10 @@ public:
     admin::Tfrm_dxCntDnClk* CountDown() const { return countDown_; }
     QAction* ShowCountdownAction() const { return mnuShowCountdownTimer_; }
 
+    // Keys before the controls and drops on the decks (part of the window's event filter).
+    bool fFormEventFilter(QObject* watched, QEvent* event);
+
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void customEvent(QEvent* event) override;
@@ -410,6 +418,7 @@ private:
     std::vector<std::pair<int, QString>> fActionList();
     QAction* mnuShowCountdownTimer_ = nullptr;
     void createDeckExtras();
+    void connectInventoryToDecks(logedit::TInventoryView* view);
     QString fClipboardLine(const QMimeData* data) const;
     bool fPlayLooseCart(const QString& cart, int channel, std::uint8_t source, const QString& description,
                         const QString& routine, std::int32_t recordId = 0, int logIndex = 0,
@@ -638,6 +647,66 @@ public:
     void pSetStatusPanel(int panel, int image, const QString& text);
     void pRestoreSearchDialogSettings();
     void pSaveSearchDialogSettings();
+
+    // ---- the log tools: scan control, picker, find, column maps, inventory view, printing
+    // (cvMainFormLogTools.cpp)
+    logedit::TScanControl* ScanControl() const { return scanControl_.get(); }
+    logedit::TLogSearch* LogSearch() const { return logSearch_.get(); }
+    logedit::TSpotClipboard* SpotClipboard() const { return spotClipboard_.get(); }
+    logedit::TColumnMaps* ColumnMaps() const { return columnMaps_.get(); }
+    logedit::TInventoryView* InventoryView() const { return inventoryView_; }
+    // Opening of View, "Log Display": the column items name the visible tab's log.
+    void mnuLogDisplayClick();
+    void pForceInvUpdate();
+    // Prints the visible tab's log: File, the toolbar button and the grid pop-up.
+    void pPrintLog();
+    void MIPrintLogClick();
+    void abcTBBPrintLogClick();
+    void pumnuPrintLogClick();
+    void abcTBBtnTimeJumpClick();
+    // The play-log component's progress in status panel 0.
+    void GenLogLoadBegin(int position);
+    void GenLogLoadProgress(int position);
+    void GenLogLoadEnd(int position, bool success);
+    void GenLogSaveBegin(int position);
+    void GenLogSaveProgress(int position);
+    void GenLogSaveEnd(int position, bool success);
+    // View, "Log Display", "&Spot Times" and "Cart Status Displayed".
+    void mnuSTNoneClick();
+    void mnuSTLogTimesClick();
+    void mnuSTEstAirTImesClick();
+    void mnuShowSpotTimesClick();
+    void mnuShowCartStatusClick();
+    // The hour list: jump to the hour of a line; Enter (true when handled); its pop-up.
+    void cxLBHourTotalsDblClick(const QModelIndex& index);
+    bool cxLBHourTotalsKeyDown(int key);
+    void puHoursMnuPopup();
+    // The station-and-date picker of the open, new-log and Save As commands.
+    bool fPickStationAndDate(const logedit::TLogPickerSetup& setup, logedit::TLogPick& pick);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createLogTools();
+    // The progress of the play-log component's loads and saves, and the log tools' units.
+    void pHandLogProgressCallbacks();
+    void connectInventoryDrag(logedit::TInventoryView* view);
+    void pSetSpotTimes(int mode, const char* line);
+    void createColumnTools();
+    std::unique_ptr<logedit::TScanControl> scanControl_;
+    std::unique_ptr<logedit::TLogSearch> logSearch_;
+    std::unique_ptr<logedit::TSpotClipboard> spotClipboard_;
+    QAction* actCopySpotRecord = nullptr;
+    QAction* actPasteSpotRecord = nullptr;
+    QMenu* hoursMenu_ = nullptr;
+    QObject* hourList_ = nullptr;
+    std::unique_ptr<logedit::TColumnMaps> columnMaps_;
+    std::array<QAction*, 3> mnuSpotTimes_{};
+    QAction* mnuShowCartStatus_ = nullptr;
+    QAction* mnuShowHideColumns_ = nullptr;
+    QAction* mnuShowAllColumns_ = nullptr;
+    logedit::TInventoryView* inventoryView_ = nullptr;
 };
 
 } // namespace onair

@@ -6,6 +6,7 @@
 
 #include "common/eventlog/pvAppEventLog.h"
 #include "corvane/logedit/dragItem.h"
+#include "corvane/logedit/inventoryView.h"
 #include "corvane/logedit/mainLogs.h"
 #include "corvane/onair/audioClipboard.h"
 #include "corvane/onair/deck.h"
@@ -173,7 +174,17 @@ void TfrmCVMainForm::pSaveDeckSettings() {
 }
 
 void TfrmCVMainForm::mnuEnableDoubleClickInvClick() {
-    // The item's check is the whole state: the inventory view asks it on a double click.
+    if (inventoryView_)
+        inventoryView_->playOnDoubleClick = mnuEnableDoubleClickInv_->isChecked();
+}
+
+// The inventory view's plays and its clipboard item, and its pop-up's double-click item.
+void TfrmCVMainForm::connectInventoryToDecks(logedit::TInventoryView* view) {
+    view->pPlayInvCart = [this](const QString& cart, int channel) { pPlayInvCart(cart, channel); };
+    view->pAddInvCartToClipboard = [this](const QString& cart) { pAddInvCartToClipboard(cart); };
+    view->popupMenu()->addSeparator();
+    view->popupMenu()->addAction(mnuEnableDoubleClickInv_);
+    view->playOnDoubleClick = mnuEnableDoubleClickInv_->isChecked();
 }
 
 bool TfrmCVMainForm::InvDoubleClickPlays() const {

@@ -11,26 +11,7 @@ namespace onair {
 
 // ---- The logs and the inventory in the main window (the log pages, the grids, the status light,
 // saving and freeing the logs are in cvMainFormLogs.cpp).
-void TfrmCVMainForm::pLoadMaskCombo() {}
-void TfrmCVMainForm::pInitializeClpRec() {}
-void TfrmCVMainForm::pLoadColumnMaps() {}
-void TfrmCVMainForm::pSaveColumnMaps() {}
-void TfrmCVMainForm::pSetLogFonts() {}
-bool TfrmCVMainForm::fInventoryViewHasItems() const {
-    return false;
-}
-void TfrmCVMainForm::pClearInventoryView() {}
 
-// ---- Audio-folder scan control (the scan thread, the folder watchers, the file copy).
-void TfrmCVMainForm::pRunKubScanThread() {}
-void TfrmCVMainForm::pRunDirWatchThread() {}
-bool TfrmCVMainForm::fShutDownKubScanThread() {
-    return false;
-}
-void TfrmCVMainForm::pShutDownWatchThread() {}
-void TfrmCVMainForm::OnWM_KubTHREADMSG(std::unique_ptr<platform::MessageRecord>) {}
-void TfrmCVMainForm::OnWM_DIRWATCHTHREADMSG(std::unique_ptr<platform::MessageRecord>) {}
-void TfrmCVMainForm::OnWM_CV_FCDATA(std::unique_ptr<platform::MessageRecord>) {}
 
 // ---- Decks 2 and 3, remote starts, hot buttons, clock and count-down windows.
 
@@ -46,7 +27,5 @@ void TfrmCVMainForm::pRestoreWindowPlacement() {}
 void TfrmCVMainForm::pRestoreViewSettings() {}
 void TfrmCVMainForm::pSaveViewSettings() {}
 void TfrmCVMainForm::pSetHelpContexts() {}
-void TfrmCVMainForm::pRestoreSearchDialogSettings() {}
-void TfrmCVMainForm::pSaveSearchDialogSettings() {}
 
 } // namespace onair

@@ -127,7 +127,7 @@ bool TfrmCVMainForm::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
     }
 }
 
-bool TfrmCVMainForm::eventFilter(QObject* watched, QEvent* event) {
+bool TfrmCVMainForm::fFormEventFilter(QObject* watched, QEvent* event) {
     // Carts dropped on a deck (any of its labels) play on its channel.
     const QEvent::Type type = event->type();
     if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
@@ -155,7 +155,7 @@ bool TfrmCVMainForm::eventFilter(QObject* watched, QEvent* event) {
         if (FormKeyDown(ke->key(), ke->modifiers()))
             return true;
     }
-    return QMainWindow::eventFilter(watched, event);
+    return false;
 }
 
 } // namespace onair

@@ -14,6 +14,7 @@
 #include <array>
 
 class QLabel;
+class QProgressBar;
 class QStatusBar;
 class QWidget;
 
@@ -36,6 +37,13 @@ public:
     // The panel's hint (tool tip).
     void setHint(int panel, const QString& hint);
 
+    // Panel 0 as the container of the progress bar of a log load or save: shown at the position
+    // with its hint; moved; hidden again with panel 0 a text panel reading the text.
+    void beginProgress(int position, const QString& hint);
+    void setProgress(int position);
+    void endProgress(int position, const QString& text);
+    QProgressBar* progressBar() const { return progress_; }
+
 private:
     struct Panel {
         QWidget* box = nullptr;
@@ -44,6 +52,7 @@ private:
         int image = -1;
     };
     std::array<Panel, PanelCount> panels_;
+    QProgressBar* progress_ = nullptr;
 };
 
 } // namespace onair

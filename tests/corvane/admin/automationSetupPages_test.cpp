@@ -13,10 +13,11 @@
 #include "corvane/admin/cvAutomationSetup.h"
 #include "corvane/admin/tasks/frmTaskEditBase.h"
 #include "corvane/admin/tasks/taskEditors.h"
-#include "corvane/automation/embeddedNexus.h"
 #include "corvane/automation/pvTaskObject.h"
+#include "setupWindowFixture.h"
 
 #include <QBuffer>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,62 +32,20 @@
 using admin::TfrmAutomationSetup;
 using admintasks::TfrmTaskEditBase;
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
-class SetupPages : public ::testing::Test {
+class SetupPages : public setuptest::SetupWindowTest {
 protected:
-    static void SetUpTestSuite() { uitest::app(); }
     void SetUp() override {
-        QString message;
-        ASSERT_TRUE(db.activate(message)) << message.toStdString();
-        nexus = db.nexus.get();
-        eventlog::SetLogDetailLevel(3);
+        SetupWindowTest::SetUp();
         for (int kind = 1; kind <= 15; ++kind)
             admintasks::setTaskEditor(
                 kind, [](QWidget* owner) { return std::make_unique<TfrmTaskEditBase>(owner); });
-        window = std::make_unique<TfrmAutomationSetup>(nexus);
-        window->SetLogWriter(&db.writer);
-        window->SetIniFileName(db.home.filePath("Corvane.ini"));
-        window->show();
-        QTRY_VERIFY(window->statusText()->text().startsWith("Connected"));
     }
     void TearDown() override {
-        window.reset();
         for (int kind = 1; kind <= 15; ++kind)
             admintasks::setTaskEditor(kind, nullptr);
-        eventlog::SetLogDetailLevel(0);
-        eventlog::SetDebugMode(false);
-    }
-    QStringList drain() {
-        QStringList lines;
-        QString line;
-        while (db.writer.Queue() && db.writer.Queue()->PopFromQueue(line))
-            lines << line.mid(line.indexOf('['));
-        return lines;
-    }
-    int addTask(const QString& name, int type = automation::ttSetMode) {
-        database::TDbTable& t = nexus->nxTblTasks;
-        EXPECT_TRUE(t.Insert());
-        t.SetFieldValue("TaskName", name);
-        t.SetFieldValue("TaskType", type);
-        auto task = automation::CreateTaskObject(type);
-        t.SetFieldValue("TaskInfo", task->GetValidityText());
-        t.SetFieldValue("Data", automation::TaskObjectData(*task));
-        EXPECT_TRUE(t.Post());
-        return t.AsInteger("TaskID");
-    }
-    int addAction(const QString& name, const QStringList& lines) {
-        database::TDbTable& t = nexus->nxTblActions;
-        EXPECT_TRUE(t.Insert());
-        t.SetFieldValue("ActionName", name);
-        t.SetFieldValue("Data", database::taskListToData(lines));
-        EXPECT_TRUE(t.Post());
-        nexus->nxTblActionsSearch.Refresh();
-        return t.AsInteger("ActionID");
+        SetupWindowTest::TearDown();
     }
     QStringList actionLines(int id) {
         database::TDbTable& t = nexus->nxTblActions;
@@ -105,10 +64,6 @@ protected:
         QSqlQuery q(QSqlDatabase::database(nexus->nxSessionMain.ConnectionName()));
         ASSERT_TRUE(q.exec(statement)) << q.lastError().text().toStdString();
     }
-
-    testsupport::EmbeddedNexus db;
-    database::TDMNexus* nexus = nullptr;
-    std::unique_ptr<TfrmAutomationSetup> window;
 };
 
 TEST_F(SetupPages, RenamedTaskRewritesItsLinesInEveryAction) {
@@ -285,6 +240,41 @@ TEST_F(SetupPages, LogSpliceRowsOpenTheComparisonThroughItsHook) {
         EXPECT_TRUE(answers.seen.isEmpty()) << "a row of another type opens nothing";
     }
     admin::showSpliceComparison() = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SetupPages, GridsShowTheirColumnsWithCaptionsAndKindNames) {
+    addTask("Mode", QString(), automation::ttSetMode);
+    addTask("Odd", QString(), automation::ttUnknown);
+    database::TDbTable& t = nexus->nxTblTasks;
+    ASSERT_TRUE(t.Insert());
+    t.SetFieldValue("TaskName", "Far");
+    t.SetFieldValue("TaskType", 200);
+    ASSERT_TRUE(t.Post());
+    window->pageControl()->setCurrentIndex(TfrmAutomationSetup::pgTasks);
+    QTreeView* g = window->grid(TfrmAutomationSetup::pgTasks);
+    QStringList shown;
+    for (int visual = 0; visual < g->header()->count(); ++visual) {
+        const int c = g->header()->logicalIndex(visual);
+        if (!g->isColumnHidden(c))
+            shown << g->model()->headerData(c, Qt::Horizontal).toString();
+    }
+    EXPECT_EQ(shown, (QStringList{"ID", "Task Name", "Task Type", "Task Info", "Last Edited", "Edited By"}));
+    const int typeColumn = nexus->DSTasks.columnOf("TaskType");
+    QStringList types;
+    for (int row = 0; row < 3; ++row)
+        types << g->model()->index(row, typeColumn).data().toString();
+    EXPECT_EQ(types, (QStringList{"Set Mode", "*Unknown Task*", "*Unknown Task*"}));
+
+    window->pageControl()->setCurrentIndex(TfrmAutomationSetup::pgLogData);
+    QTreeView* log = window->grid(TfrmAutomationSetup::pgLogData);
+    EXPECT_TRUE(log->isColumnHidden(nexus->DSLogData.columnOf("DataType")));
+    EXPECT_TRUE(log->isColumnHidden(nexus->DSLogData.columnOf("Data01")));
+    EXPECT_EQ(log->model()->headerData(nexus->DSLogData.columnOf("DataTypeText"), Qt::Horizontal).toString(),
+              "Data Type");
 }
 
 } // namespace

@@ -14,7 +14,7 @@
 #include "common/ui/uiTestApp.h"
 #include "corvane/admin/cvAutomationSetup.h"
 #include "corvane/admin/tasks/taskEditors.h"
-#include "corvane/automation/embeddedNexus.h"
+#include "setupWindowFixture.h"
 #include "support/pgServerTest.h"
 
 #include <QCheckBox>
@@ -34,11 +34,6 @@
 
 using admin::TfrmAutomationSetup;
 
-// Readable values in the failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 struct LevelGuard {
@@ -51,15 +46,6 @@ struct LevelGuard {
         eventlog::SetDebugMode(false);
     }
 };
-
-// Lines of the writer without their time stamps.
-QStringList drain(eventlog::TpvLogThread& writer) {
-    QStringList lines;
-    QString line;
-    while (writer.Queue() && writer.Queue()->PopFromQueue(line))
-        lines << line.mid(line.indexOf('['));
-    return lines;
-}
 
 int countStarting(const QStringList& lines, const QString& prefix) {
     int n = 0;
@@ -130,31 +116,32 @@ TEST(AutomationSetupAdmin, LogDetailAndAvailableTasks) {
 
     admintasks::taskEditShared().AvailableTasks = admintasks::DefaultAvailableTasks;
     window.pSetLogDetail(3);
-    drain(writer);
+    setuptest::drainLog(writer);
     window.pSetAvailableTasks(0x7FFE);
-    EXPECT_TRUE(drain(writer).isEmpty()) << "the same set changes nothing";
+    EXPECT_TRUE(setuptest::drainLog(writer).isEmpty()) << "the same set changes nothing";
     window.pSetAvailableTasks(0x0006);
     EXPECT_EQ(admintasks::taskEditShared().AvailableTasks, 0x0006u);
-    EXPECT_EQ(drain(writer), QStringList{"[frmAutomationSetup] Available Tasks updated."});
+    EXPECT_EQ(setuptest::drainLog(writer), QStringList{"[frmAutomationSetup] Available Tasks updated."});
     window.pSetAvailableTasks(0x7FFE);
-    drain(writer);
+    setuptest::drainLog(writer);
 
     // Without a settings file the reads are empty and logged; below their level nothing is.
     window.SetIniFileName(QString());
     EXPECT_EQ(window.fReadSetupIniStr("General", "X", "default"), "");
     window.pWriteSetupIniStr("General", "X", "1");
-    EXPECT_EQ(drain(writer), (QStringList{"[frmAutomationSetup] No ini filename, read ini entry aborted.",
-                                          "[frmAutomationSetup] No ini filename, read ini entry aborted."}));
+    EXPECT_EQ(setuptest::drainLog(writer),
+              (QStringList{"[frmAutomationSetup] No ini filename, read ini entry aborted.",
+                           "[frmAutomationSetup] No ini filename, read ini entry aborted."}));
     window.pSetLogDetail(2);
-    drain(writer);
+    setuptest::drainLog(writer);
     window.pSetAvailableTasks(0x0002);
-    EXPECT_TRUE(drain(writer).isEmpty());
+    EXPECT_TRUE(setuptest::drainLog(writer).isEmpty());
     window.pSetAvailableTasks(0x7FFE);
 
     // A window given no writer writes nothing.
     window.SetLogWriter(nullptr);
     window.pLogSetupMsg("x", 0);
-    EXPECT_TRUE(drain(writer).isEmpty());
+    EXPECT_TRUE(setuptest::drainLog(writer).isEmpty());
 }
 
 class AutomationSetupInProgram : public ::testing::Test {
@@ -165,7 +152,7 @@ protected:
         ASSERT_TRUE(db.activate(message)) << message.toStdString();
         nexus = db.nexus.get();
         eventlog::SetLogDetailLevel(3);
-        drain(db.writer);
+        setuptest::drainLog(db.writer);
     }
     std::unique_ptr<TfrmAutomationSetup> makeWindow() {
         auto w = std::make_unique<TfrmAutomationSetup>(nexus);
@@ -201,7 +188,7 @@ TEST_F(AutomationSetupInProgram, StartUpShowsTheConnectionWithoutConnectingAgain
     start(*w);
     EXPECT_EQ(w->statusText()->text(), "Connected to local database: Corvane");
     EXPECT_TRUE(w->statusIndicator()->Value());
-    const QStringList lines = drain(db.writer);
+    const QStringList lines = setuptest::drainLog(db.writer);
     EXPECT_EQ(countStarting(lines, "[frmAutomationSetup] Starting."), 1);
     EXPECT_EQ(countStarting(lines, "[frmAutomationSetup] Connected to local database: Corvane"), 1);
     EXPECT_EQ(countStarting(lines, "[frmAutomationSetup] Starting database."), 0);
@@ -209,7 +196,7 @@ TEST_F(AutomationSetupInProgram, StartUpShowsTheConnectionWithoutConnectingAgain
         EXPECT_FALSE(l.contains("engine started")) << l.toStdString();
     EXPECT_EQ(nexus->DBIniFileName, db.home.filePath("Corvane.ini"));
     w->close();
-    EXPECT_EQ(countStarting(drain(db.writer), "[CorvaneAdmin] Closing."), 1);
+    EXPECT_EQ(countStarting(setuptest::drainLog(db.writer), "[CorvaneAdmin] Closing."), 1);
 }
 
 TEST_F(AutomationSetupInProgram, PagesAreBoundOnceOnTheirFirstVisit) {
@@ -221,7 +208,7 @@ TEST_F(AutomationSetupInProgram, PagesAreBoundOnceOnTheirFirstVisit) {
     }
     auto w = makeWindow();
     start(*w);
-    drain(db.writer);
+    setuptest::drainLog(db.writer);
     EXPECT_FALSE(w->gridBound(TfrmAutomationSetup::pgWorkStations));
     w->pageControl()->setCurrentIndex(TfrmAutomationSetup::pgWorkStations);
     EXPECT_TRUE(w->gridBound(TfrmAutomationSetup::pgWorkStations));
@@ -232,7 +219,7 @@ TEST_F(AutomationSetupInProgram, PagesAreBoundOnceOnTheirFirstVisit) {
     EXPECT_EQ(w->grid(TfrmAutomationSetup::pgLogData)->currentIndex().row(), 3) << "Log Data on its last row";
     w->pageControl()->setCurrentIndex(TfrmAutomationSetup::pgWorkStations);
     EXPECT_EQ(w->grid(TfrmAutomationSetup::pgWorkStations)->currentIndex().row(), 2) << "not refocused";
-    const QStringList lines = drain(db.writer);
+    const QStringList lines = setuptest::drainLog(db.writer);
     EXPECT_EQ(countStarting(lines, "[frmAutomationSetup] WorkStations data load start: "), 1);
     EXPECT_EQ(countStarting(lines, "[frmAutomationSetup] Log Data load start: "), 1);
     const QRegularExpression times(R"(start: \d\d:\d\d:\d\d\.\d{3} ET: \d\d:\d\d:\d\d\.\d{3}$)");
@@ -287,7 +274,7 @@ TEST_F(AutomationSetupInProgram, EventLogViewerKeepsItsSearchSettings) {
         w->pViewLog(db.home.filePath("missing.txt"));
         EXPECT_EQ(answers.seen,
                   QStringList{"Unable to load file " + db.home.filePath("missing.txt") + "=OK"});
-        EXPECT_EQ(drain(db.writer),
+        EXPECT_EQ(setuptest::drainLog(db.writer),
                   QStringList{"[pViewLog  ] Unable to load file " + db.home.filePath("missing.txt")});
     }
     const QString file = db.home.filePath("CorvaneAdmin_EventLog.Txt");
