@@ -1,4 +1,5 @@
 #include "corvane/admin/dxClock.h"
+#include "corvane/admin/dxCntDnClk.h"
 
 #include "common/settings/pvIniFile.h"
 #include "common/settings/settingsFiles.h"
@@ -168,18 +169,9 @@ QPoint Tfrm_dxClock::rememberedPlace() {
 }
 
 void Tfrm_dxClock::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_Up:
-    case Qt::Key_Plus:
-        enlarge();
-        return;
-    case Qt::Key_Down:
-    case Qt::Key_Minus:
-        reduce();
-        return;
-    default:
+    if (!fSizeKey(
+            event->key(), [this] { enlarge(); }, [this] { reduce(); }))
         QWidget::keyPressEvent(event);
-    }
 }
 
 void Tfrm_dxClock::contextMenuEvent(QContextMenuEvent* event) {

@@ -27,6 +27,21 @@ QColor colorFor(int seconds) {
 
 } // namespace
 
+bool fSizeKey(int key, const std::function<void()>& enlarge, const std::function<void()>& reduce) {
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Plus:
+        enlarge();
+        return true;
+    case Qt::Key_Down:
+    case Qt::Key_Minus:
+        reduce();
+        return true;
+    default:
+        return false;
+    }
+}
+
 Tfrm_dxCntDnClk::Tfrm_dxCntDnClk(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("frm_dxCntDnClk"));
     setWindowTitle(QStringLiteral("Countdown"));
@@ -144,18 +159,9 @@ void Tfrm_dxCntDnClk::reduce() {
 }
 
 void Tfrm_dxCntDnClk::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_Up:
-    case Qt::Key_Plus:
-        enlarge();
-        return;
-    case Qt::Key_Down:
-    case Qt::Key_Minus:
-        reduce();
-        return;
-    default:
+    if (!fSizeKey(
+            event->key(), [this] { enlarge(); }, [this] { reduce(); }))
         QWidget::keyPressEvent(event);
-    }
 }
 
 void Tfrm_dxCntDnClk::contextMenuEvent(QContextMenuEvent* event) {

@@ -7,12 +7,18 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QMenu;
 class QTimer;
 class QAction;
 
 namespace admin {
+
+// The size keys of the clock windows: Up or plus enlarges, Down or minus reduces; false for any
+// other key.
+bool fSizeKey(int key, const std::function<void()>& enlarge, const std::function<void()>& reduce);
 
 class Tfrm_dxCntDnClk : public QWidget {
     Q_OBJECT

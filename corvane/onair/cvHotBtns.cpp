@@ -777,11 +777,7 @@ void Tfrm_cvHotBtns::buttonDrop(TTarn_cxHotButton* b, const QMimeData* data) {
         warn(QStringLiteral("Hot button drag && drop event handler not assigned!"));
         return;
     }
-    if (b->hbIsFunction &&
-        platform::MessageDlg(QStringLiteral("This button is now programmed as a FUNCTION.\r\nAre you sure "
-                                            "you want to make it a Cart Play?"),
-                             platform::MsgDlgType::mtConfirmation,
-                             platform::mbYes | platform::mbNo) != platform::mrYes)
+    if (b->hbIsFunction && !fConfirmCartPlay())
         return;
     if (!OnDropLogItem(b, data, b))
         return; // nothing was filled

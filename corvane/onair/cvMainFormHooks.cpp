@@ -12,7 +12,6 @@ namespace onair {
 // ---- The logs and the inventory in the main window (the log pages, the grids, the status light,
 // saving and freeing the logs are in cvMainFormLogs.cpp).
 
-
 // ---- Decks 2 and 3, remote starts, hot buttons, clock and count-down windows.
 
 // ---- Menus and views, window placement, the status bar, the log search dialog.

@@ -35,15 +35,6 @@ namespace {
 const QString kHotButtonDialog = QStringLiteral("HotButtonDialog");
 const QString kCountDownSection = QStringLiteral("CountDownClock01");
 
-QString trimmedControls(const QString& text) {
-    qsizetype b = 0, e = text.size();
-    while (b < e && text[b].unicode() <= ' ')
-        ++b;
-    while (e > b && text[e - 1].unicode() <= ' ')
-        --e;
-    return text.mid(b, e - b);
-}
-
 QString buttonLine(const TTarn_cxHotButton* b, const QString& text) {
     return "Button \"" + b->text() + "\" (" + QString::number(b->hbBtnID) + ") : " + text;
 }
@@ -173,7 +164,7 @@ bool TfrmCVMainForm::fFillHotButton(TTarn_cxHotButton* b, const QMimeData* data)
         cart =
             QString::fromLatin1(inv.CartNo.data(), qsizetype(qstrnlen(inv.CartNo.data(), inv.CartNo.size())));
         cart = cart.leftJustified(4, ' ');
-        caption = trimmedControls(
+        caption = fTrimControls(
             QString::fromLatin1(inv.Desc.data(), qsizetype(qstrnlen(inv.Desc.data(), inv.Desc.size()))));
     } else if (logedit::fReadLogRowMimeData(data, day, row)) {
         formats::TRiboLogArray* log =
@@ -183,7 +174,7 @@ bool TfrmCVMainForm::fFillHotButton(TTarn_cxHotButton* b, const QMimeData* data)
             return false;
         const TLogElementFields f = fElementFields((*log)[size_t(row)]);
         cart = f.cart;
-        caption = trimmedControls(f.description);
+        caption = fTrimControls(f.description);
     } else {
         return false; // a drop of anything else changes nothing
     }
@@ -206,11 +197,7 @@ bool TfrmCVMainForm::fFillHotButton(TTarn_cxHotButton* b, const QMimeData* data)
 }
 
 void TfrmCVMainForm::B001DragDrop(TTarn_cxHotButton* b, const QMimeData* data) {
-    if (b->hbIsFunction &&
-        platform::MessageDlg(QStringLiteral("This button is now programmed as a FUNCTION.\r\nAre you sure "
-                                            "you want to make it a Cart Play?"),
-                             platform::MsgDlgType::mtConfirmation,
-                             platform::mbYes | platform::mbNo) != platform::mrYes)
+    if (b->hbIsFunction && !fConfirmCartPlay())
         return;
     if (!fFillHotButton(b, data))
         return;

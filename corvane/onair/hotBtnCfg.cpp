@@ -21,18 +21,7 @@
 
 namespace onair {
 
-namespace {
-
-QString trimmedControls(const QString& text) {
-    qsizetype b = 0, e = text.size();
-    while (b < e && text[b].unicode() <= ' ')
-        ++b;
-    while (e > b && text[e - 1].unicode() <= ' ')
-        --e;
-    return text.mid(b, e - b);
-}
-
-} // namespace
+namespace {} // namespace
 
 const std::vector<std::pair<const char*, int>>& TfrmHotBtnCfg::helpContexts() {
     static const std::vector<std::pair<const char*, int>> table = {
@@ -256,7 +245,7 @@ bool TfrmHotBtnCfg::warn(const QString& text, QWidget* focus) {
 
 void TfrmHotBtnCfg::done(int result) {
     if (result == QDialog::Accepted && !cleared_) {
-        const QString name = trimmedControls(name_->text());
+        const QString name = fTrimControls(name_->text());
         switch (kind()) {
         case hkPlayCart:
             if (name.size() != 4)
@@ -271,7 +260,7 @@ void TfrmHotBtnCfg::done(int result) {
                 return void(warn(QStringLiteral("You must select an Action."), action_));
             break;
         }
-        if (trimmedControls(caption_->text()).isEmpty())
+        if (fTrimControls(caption_->text()).isEmpty())
             return void(warn(QStringLiteral("You must enter a button label."), caption_));
     }
     QDialog::done(result);

@@ -2,6 +2,7 @@
 
 #include "common/settings/pvIniFile.h"
 #include "common/settings/settingsFiles.h"
+#include "platform/dialogservice.h"
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -10,9 +11,7 @@
 
 namespace onair {
 
-namespace {
-
-QString trimmedControls(const QString& text) {
+QString fTrimControls(const QString& text) {
     qsizetype b = 0, e = text.size();
     while (b < e && text[b].unicode() <= ' ')
         ++b;
@@ -21,7 +20,14 @@ QString trimmedControls(const QString& text) {
     return text.mid(b, e - b);
 }
 
-} // namespace
+bool fConfirmCartPlay() {
+    return platform::MessageDlg(QStringLiteral("This button is now programmed as a FUNCTION.\r\nAre you sure "
+                                               "you want to make it a Cart Play?"),
+                                platform::MsgDlgType::mtConfirmation,
+                                platform::mbYes | platform::mbNo) == platform::mrYes;
+}
+
+namespace {} // namespace
 
 TTarn_cxHotButton::TTarn_cxHotButton(int btnId, QWidget* parent)
     : QPushButton(kBlankCaption, parent), hbBtnID(btnId) {
@@ -134,7 +140,7 @@ QString writeHotButton(settings::TCustomIniFile& ini, const QString& section, co
 
 int fGetIntroTime(const QString& text, const std::function<void(const QString&, int)>& log) {
     const qsizetype colon = text.indexOf(':');
-    const QString part = trimmedControls(colon >= 0 ? text.mid(colon + 1, 2) : trimmedControls(text).left(2));
+    const QString part = fTrimControls(colon >= 0 ? text.mid(colon + 1, 2) : fTrimControls(text).left(2));
     if (log)
         log("fGetIntroTime : String value \"" + part + "\".", 3);
     bool ok = false;

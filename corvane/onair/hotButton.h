@@ -91,6 +91,11 @@ inline int hotButtonRow(int id) {
     return (id % 1000) / 100 - 1;
 }
 
+// The text without blanks and control characters at both ends.
+QString fTrimControls(const QString& text);
+// Asked before a drop turns a function or action button into a cart play: true for Yes.
+bool fConfirmCartPlay();
+
 // Intro seconds of an intro text: the two characters after the first colon, else the first two;
 // 0 (with a line) when they are no number.
 int fGetIntroTime(const QString& text, const std::function<void(const QString&, int level)>& log = {});

@@ -188,9 +188,11 @@ TEST_F(TwoMonitors, ClockFormats) {
     w.timerTick();
     EXPECT_EQ(w.label()->text(), " 14:05:09 ");
     emit w.popupMenu()->aboutToShow();
-    for (QAction* a : w.popupMenu()->actions())
-        if (a->text() == "Military Time")
+    for (QAction* a : w.popupMenu()->actions()) {
+        if (a->text() == "Military Time") {
             EXPECT_TRUE(a->isChecked());
+        }
+    }
 }
 
 TEST_F(TwoMonitors, ClockColoursThroughTheColourRequest) {
