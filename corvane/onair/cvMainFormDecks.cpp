@@ -56,7 +56,19 @@ void TfrmCVMainForm::createDeckExtras() {
     for (int ch = 0; ch < DeckCount; ++ch)
         decks_[size_t(ch)]->setAcceptDrops(true);
     for (int ch = 1; ch < DeckCount; ++ch) {
-        QPushButton* log = decks_[size_t(ch)]->logButton();
+        // The controls of decks 2 and 3 by the names the window's code and its tests use.
+        TDeck* d = decks_[size_t(ch)];
+        const QString n = QString::number(ch + 1);
+        d->setObjectName("PanelDeck" + n);
+        d->playButton()->setObjectName("D" + n + "PlayBtn");
+        d->stopButton()->setObjectName("D" + n + "StopBtn");
+        if (auto* cart = d->findChild<QLabel*>(QStringLiteral("DeckCart")))
+            cart->setObjectName("Deck" + n + "Cart");
+        if (auto* desc = d->findChild<QLabel*>(QStringLiteral("DeckDesc")))
+            desc->setObjectName("Deck" + n + "Desc");
+        if (auto* time = d->findChild<QLabel*>(QStringLiteral("DeckTime")))
+            time->setObjectName("Chan" + n);
+        QPushButton* log = d->logButton();
         log->setObjectName(ch == 1 ? QStringLiteral("fcBtnD2Log") : QStringLiteral("fcBtnD3Log"));
         connect(log, &QPushButton::clicked, this, [this, log] { fcBtnD2LogClick(log); });
         fcBtnD2LogClick(log);
@@ -137,7 +149,9 @@ void TfrmCVMainForm::pFitDecks() {
 void TfrmCVMainForm::pSetDeckDescription(int channel, const QString& text) {
     if (TDeck* d = Deck(channel)) {
         d->setDescription(text);
-        if (auto* label = d->findChild<QLabel*>(QStringLiteral("DeckDesc")))
+        const QString name =
+            channel == 0 ? QStringLiteral("DeckDesc") : QStringLiteral("Deck%1Desc").arg(channel + 1);
+        if (auto* label = d->findChild<QLabel*>(name))
             label->setToolTip(text);
     }
 }
