@@ -36,6 +36,8 @@ public:
     virtual int switcherType() const = 0;
     // The window itself, to place, show, raise and hide.
     virtual QWidget* widget() = 0;
+    // The switcher's COM thread was replaced (null: stopped); the window sends through the new one.
+    virtual void setComThread(automation::TcvCOMThread* /*thread*/) {}
 };
 
 // What the automation setup window is opened with.
@@ -58,7 +60,8 @@ struct TAutomationWindows {
     // Shows lines in the item list window, modal, centred on the owner, with the caption; the
     // list widens to its items and carries the top text "Corvane 2" (filled from the start).
     std::function<void(QWidget* owner, const QString& caption, const QStringList& lines)> relayMap;
-    // The same list for the running actions; the list does not widen.
+    // The running actions, when set (tests); otherwise the item list window shows them, not
+    // widened to its items.
     std::function<void(QWidget* owner, const QString& caption, const QStringList& lines)> runningActions;
     // Shows the automation setup window modally, centred on the owner, and frees it.
     std::function<void(QWidget* owner, const TAutomationSetupRequest& request)> showAutomationSetup;

@@ -12,6 +12,8 @@
 #include "common/eventlog/pvAppEventLog.h"
 #include "common/eventlog/pvLogThread.h"
 #include "common/formats/pvRibo_AdtRpt_Thread.h"
+#include "common/ui/genItemList.h"
+#include "common/ui/monitors.h"
 #include "corvane/automation/cvActionThread.h"
 #include "corvane/automation/cvEventThread.h"
 #include "corvane/automation/pvTaskObject.h"
@@ -181,8 +183,17 @@ void TfrmCVMainForm::pDisplayRunningActions() {
                                   this, 3000);
         return;
     }
-    if (automationWindows().runningActions)
+    if (automationWindows().runningActions) {
         automationWindows().runningActions(this, QStringLiteral("Running Actions"), lines);
+        return;
+    }
+    ui::TfrmGenItemList list(this);
+    list.setWindowTitle(QStringLiteral("Running Actions"));
+    list.setItems(lines);
+    list.AdjustWidthToItems(false);
+    list.SetTopText(QStringLiteral("Corvane 2"));
+    ui::centreOverParentWindow(&list);
+    list.exec();
 }
 
 // ---- what the action threads post

@@ -178,6 +178,8 @@ void TfrmCVMainForm::createLogTools() {
     };
     connectInventoryDrag(inventoryView_);
     connectInventoryToDecks(inventoryView_);
+    // A row of today's grid dragged down over the view scrolls the grid.
+    inventoryView_->dragScroller = logEditor_.get();
     lh.clearInventoryView = [this] { inventoryView_->pClearInventoryView(); };
 
     // Printing: File "Print Log" and the toolbar button.

@@ -293,3 +293,73 @@ TEST_F(Automation, NoRunningActionsAndNoEmergencyActionAreSaidSo) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Automation, ARunningActionIsListedWithItsThreadUntilItEnds) {
+    start(onair::omAutomation);
+    TpvTimer timer;
+    timer.ValidModes = 0x0F;
+    timer.Duration = MsToDateTime(1500);
+    const int tWait = addTask("Wait", timer);
+    const int a = addAction("Slow one", {database::TaskListLine("Wait", {}, tWait)});
+    form->pCreateActionThread(a);
+    EXPECT_EQ(form->AutomationRunning()->runningNames(), QStringList{"Slow one"});
+    QString caption;
+    QStringList shown;
+    onair::automationWindows().runningActions = [&](QWidget*, const QString& c, const QStringList& l) {
+        caption = c;
+        shown = l;
+    };
+    form->pDisplayRunningActions();
+    onair::automationWindows().runningActions = nullptr;
+    EXPECT_EQ(caption, "Running Actions");
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith("Thread ")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].endsWith(": Slow one")) << shown[0].toStdString();
+    // The timer counts the clock's ticks: the clock moves on until the action has ended.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            clock_.advanceMs(50);
+            return form->AutomationRunning()->runningNames().isEmpty();
+        },
+        10000));
+    EXPECT_TRUE(form->AutomationRunning()->runningNames().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// After today's last directive the next one is the first of tomorrow's log; its trigger in
+// Automation mode with a Cast-Off mark makes tomorrow's log today's before it is carried out on it.
+TEST_F(Automation, ADirectiveOnTomorrowsLogSwitchesToTomorrowsLog) {
+    QByteArray tomorrow = infoLine();
+    tomorrow += noteLine("0000", "Tomorrow");
+    tomorrow += logLine('D', "0001", {{1, "LR"}, {3, "00006"}, {27, "$ BREAK"}});
+    tomorrow += cartLine("0001", "01", "2001", "TOMORROW ONE");
+    write(logFile(QStringLiteral("030624S1.LOG")), tomorrow);
+    start(onair::omAutomation);
+    form->pFileCheckEvent();
+    ASSERT_TRUE(session().L2Valid);
+    clock_.set(kDay + (23.0 * 3600 + 59 * 60) / 86400);
+    form->fUpdateDirectiveInfo();
+    const onair::TDirectiveTrackObj& track = session().DirectiveTrack();
+    ASSERT_EQ(track.NextIndex(), 2);
+    EXPECT_EQ(track.NextLogDate(), kDay + 1);
+    EXPECT_EQ(std::floor(track.NextTime()), kDay + 1);
+    const double due = kDay + 1 + 60.0 / 86400;
+    clock_.set(due);
+    form->pProcessDirectiveTrigger(track.NextIndex(), due);
+    EXPECT_EQ(session().LogTrack().L1LogDate, kDay + 1);
+    EXPECT_EQ(logs().arrays().today()->at(3).bodyField(4, 7), "2001");
+    const QStringList log = lines();
+    EXPECT_TRUE(
+        has(log, "Directive is on Tomorrow's log, checking for transition. [pProcessDirectiveTrigger]"));
+    // The switch already made the cart after the directive next; the directive then finds it so.
+    EXPECT_TRUE(
+        has(log, "Load Required:Cast-Off Directive: Aborted, NextToPlay is at or beyond directive location. "
+                 "Actual: 3 Target: 2"));
+}
+
+} // namespace
