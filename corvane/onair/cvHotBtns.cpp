@@ -3,6 +3,7 @@
 #include "common/eventlog/pvAppEventLog.h"
 #include "common/settings/pvIniFile.h"
 #include "common/ui/monitors.h"
+#include "corvane/admin/cvDM_Graphics.h"
 #include "corvane/onair/hotBtnCfg.h"
 #include "corvane/onair/hotButton.h"
 #include "platform/dialogservice.h"
@@ -151,14 +152,17 @@ Tfrm_cvHotBtns::Tfrm_cvHotBtns(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::W
         bars_[size_t(i)] = new QToolBar(QString::fromLatin1(barNames[i]), barHost_);
         bars_[size_t(i)]->setObjectName(QString::fromLatin1(barNames[i]).remove(' '));
     }
-    auto add = [](QToolBar* bar, const char* text, const char* hint) {
+    const admin::Tdm_cvGaphics& images = admin::Tdm_cvGaphics::instance();
+    auto add = [&images](QToolBar* bar, const char* text, const char* hint, int image = -1) {
         QAction* a = bar->addAction(QString::fromLatin1(text));
         a->setToolTip(QString::fromLatin1(hint));
+        if (image >= 0)
+            a->setIcon(images.icon(admin::TcvImage(image)));
         return a;
     };
-    connect(add(bars_[0], "Open", "Open an Existing Button File"), &QAction::triggered, this,
+    connect(add(bars_[0], "Open", "Open an Existing Button File", admin::ciOpen), &QAction::triggered, this,
             &Tfrm_cvHotBtns::openClick);
-    QAction* recent = add(bars_[0], "Recent", "Open a recently-used button file");
+    QAction* recent = add(bars_[0], "Recent", "Open a recently-used button file", admin::ciRecent);
     recentMenu_ = new QMenu(this);
     recent->setMenu(recentMenu_);
     connect(recentMenu_, &QMenu::aboutToShow, this, [this] {
@@ -166,12 +170,12 @@ Tfrm_cvHotBtns::Tfrm_cvHotBtns(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::W
         for (const QString& f : recent_)
             recentMenu_->addAction(f, this, [this, f] { recentClick(f); });
     });
-    connect(add(bars_[0], "Save As", "Save Button Configuration to a Different File"), &QAction::triggered,
-            this, &Tfrm_cvHotBtns::saveAsClick);
-    connect(add(bars_[0], "New", "Create a new button file"), &QAction::triggered, this,
+    connect(add(bars_[0], "Save As", "Save Button Configuration to a Different File", admin::ciSaveAs),
+            &QAction::triggered, this, &Tfrm_cvHotBtns::saveAsClick);
+    connect(add(bars_[0], "New", "Create a new button file", admin::ciNew), &QAction::triggered, this,
             &Tfrm_cvHotBtns::newClick);
-    buttonsToggle_ = add(bars_[1], "Buttons", "Show Button Preferences Toolbar");
-    tabsToggle_ = add(bars_[1], "Tabs", "Show Tab Preferences Toolbar");
+    buttonsToggle_ = add(bars_[1], "Buttons", "Show Button Preferences Toolbar", admin::ciButtons);
+    tabsToggle_ = add(bars_[1], "Tabs", "Show Tab Preferences Toolbar", admin::ciTabs);
     buttonsToggle_->setCheckable(true);
     tabsToggle_->setCheckable(true);
     connect(buttonsToggle_, &QAction::toggled, bars_[2], &QToolBar::setVisible);
@@ -187,7 +191,7 @@ Tfrm_cvHotBtns::Tfrm_cvHotBtns(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::W
     for (const SizeText& s : kButtonSizes)
         btnSize_->addItem(QString::fromLatin1(s.text));
     bars_[2]->addWidget(btnSize_);
-    btnBold_ = add(bars_[2], "Bold", "Set Button Font Bold");
+    btnBold_ = add(bars_[2], "Bold", "Set Button Font Bold", admin::ciBold);
     btnBold_->setCheckable(true);
     deckBox_ = new QComboBox(bars_[2]);
     deckBox_->setToolTip(QStringLiteral("The default playback deck for this button file"));
@@ -200,9 +204,9 @@ Tfrm_cvHotBtns::Tfrm_cvHotBtns(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::W
     for (const SizeText& s : kTabSizes)
         tabSize_->addItem(QString::fromLatin1(s.text));
     bars_[3]->addWidget(tabSize_);
-    tabBold_ = add(bars_[3], "Bold", "Set Tab Font Bold");
+    tabBold_ = add(bars_[3], "Bold", "Set Tab Font Bold", admin::ciBold);
     tabBold_->setCheckable(true);
-    connect(add(bars_[3], "Rename", "Rename the active tab"), &QAction::triggered, this,
+    connect(add(bars_[3], "Rename", "Rename the active tab", admin::ciRename), &QAction::triggered, this,
             &Tfrm_cvHotBtns::renameActivePageClick);
     barHost_->addToolBar(Qt::TopToolBarArea, bars_[0]);
     barHost_->addToolBar(Qt::TopToolBarArea, bars_[1]);

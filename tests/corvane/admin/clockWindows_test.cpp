@@ -1,10 +1,11 @@
-// The clock and count-down windows: the stored place on the monitors, the count-down's run from
-// its seconds to zero with its colours, hiding while inactive, the size limits, the clock's two
-// formats, and their settings keys written and read back.
+// The clock and count-down windows (and the shared images): the stored place on the monitors, the
+// count-down's run from its seconds to zero with its colours, hiding while inactive, the size limits, the
+// clock's two formats, and their settings keys written and read back.
 
 #include "common/settings/pvIniFile.h"
 #include "common/ui/monitors.h"
 #include "common/ui/uiTestApp.h"
+#include "corvane/admin/cvDM_Graphics.h"
 #include "corvane/admin/dxClock.h"
 #include "corvane/admin/dxCntDnClk.h"
 #include "platform/clock.h"
@@ -257,4 +258,34 @@ TEST_F(TwoMonitors, SettingsWrittenAndReadBack) {
     EXPECT_EQ(f.ReadInteger("CountDownClock01", "Top", -1), 15);
     EXPECT_EQ(f.ReadInteger("CountDownClock01", "TextSize", -1), 60);
     EXPECT_TRUE(f.ReadBool("CountDownClock01", "HideInactive", false));
+}
+
+// The shared images: six lists of every image at 16 and 24 pixels, the disabled set grey, the
+// 26 x 16 active-item picture, one module for the program.
+TEST(SharedImages, SixListsAndTheActiveItem) {
+    uitest::app();
+    const Tdm_cvGaphics& g = Tdm_cvGaphics::instance();
+    EXPECT_EQ(&g, &Tdm_cvGaphics::instance());
+    struct List {
+        const QList<QPixmap>* images;
+        int size;
+    };
+    for (const List& l : {List{&g.Images16, 16}, List{&g.Images16Disabled, 16}, List{&g.Images16Hot, 16},
+                          List{&g.Images24, 24}, List{&g.Images24Disabled, 24}, List{&g.Images24Hot, 24}}) {
+        ASSERT_EQ(l.images->size(), int(ciImageCount));
+        for (const QPixmap& pm : *l.images)
+            EXPECT_EQ(pm.size(), QSize(l.size, l.size));
+    }
+    EXPECT_EQ(g.ActiveItem.size(), QSize(26, 16));
+    // Every image draws something, and the disabled form differs from the normal one.
+    for (int i = 0; i < ciImageCount; ++i) {
+        const QImage normal = g.Images16[i].toImage(), grey = g.Images16Disabled[i].toImage();
+        bool drawn = false;
+        for (int y = 0; y < 16 && !drawn; ++y)
+            for (int x = 0; x < 16 && !drawn; ++x)
+                drawn = qAlpha(normal.pixel(x, y)) > 0;
+        EXPECT_TRUE(drawn) << i;
+        EXPECT_NE(normal, grey) << i;
+    }
+    EXPECT_FALSE(g.icon(ciOpen, 24).isNull());
 }
