@@ -16,6 +16,7 @@
 #include "corvane/logedit/logEditor.h"
 #include "corvane/logedit/logOpenCommands.h"
 #include "corvane/logedit/mainLogs.h"
+#include "corvane/onair/crashReporter.h"
 #include "corvane/onair/cvLogSession.h"
 #include "corvane/onair/statusPanels.h"
 #include "platform/clock.h"
@@ -54,6 +55,7 @@ TfrmCVMainForm::TfrmCVMainForm(QWidget* parent) : QMainWindow(parent) {
     createOnAirMenus();
     createLogToolBar();
     FormCreate();
+    createShellMenus();
 }
 
 TfrmCVMainForm::~TfrmCVMainForm() {
@@ -139,6 +141,8 @@ void TfrmCVMainForm::FormCreate() {
 
     // 6. The event log.
     settings::pStartAppEventLog();
+    if (crashReporter_)
+        crashReporter_->setEventLog(eventlog::appEventLog());
 
     // 7. Start-up lines.
     {

@@ -22,9 +22,11 @@
 #include "corvane/onair/CorvaneSessionObj.h"
 #include "corvane/onair/activeCartList.h"
 #include "corvane/onair/dmIp.h"
+#include "corvane/onair/shellHooks.h"
 #include "platform/syncevent.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +39,7 @@
 #include <vector>
 
 class QAction;
+class QDialog;
 class QActionGroup;
 class QMenu;
 class QPushButton;
@@ -44,6 +47,9 @@ class QTimer;
 class QToolBar;
 class QVBoxLayout;
 
+namespace admin {
+class TfrmValidateRiboLog;
+}
 namespace database {
 class TDMNexus;
 }
@@ -74,6 +80,8 @@ class TCvLogSession;
 class TStatusPanels;
 class TDeck;
 struct TEngineReply;
+class TCrashReporter;
+struct TUnhandledError;
 
 // The copy-data block another process sends the main window: the sender's parameter count and
 // its text (one parameter, or several each ended by CR LF).
@@ -272,6 +280,46 @@ public:
     QAction* SaveLogAction() const { return mnuSaveLog_; }
     QAction* SaveLogAsAction() const { return mnuSaveAs_; }
 
+    // ---- menus and views, preferences, the crash reporter (cvMainFormShell.cpp)
+    TShellHooks shellHooks;
+    // Shows a dialog modally and returns its result; tests answer the dialog instead.
+    std::function<int(QDialog& dialog)> showModal;
+    void OnUnhandledException(const TUnhandledError& error);
+    void mnuFileClick();
+    void mnuViewClick();
+    void mnuTroubleShootClick();
+    void pUpdateLogMenuStates();
+    void updateLogMenuStates() override;
+    void mnuViewDebugLogClick();
+    void mnuViewAudioScanLogClick();
+    void mnuViewLogSourceFileClick();
+    void mnuSystemUpTimeClick();
+    void mnuViewSessionInfoClick();
+    void mnuDmpSessionToEventLogClick();
+    void mnuSaveSessionInfoToFileClick();
+    void mnuGetHostInfoClick();
+    void pViewStringList(const QStringList& list);
+    void mnuAboutClick();
+    // The lines of the About window's "Corvane Application Info".
+    QStringList fApplicationInfo() const;
+    void MIPrefsClick();
+    void pDoPreferences();
+    void mnuResetDisplayDefaultsClick();
+    void pResetDisplayDefaults();
+    void pDoLogValidate();
+    // ---- placement, layout and the status bar (cvMainFormLayout.cpp)
+    void pSaveWindowPlacement();
+    void mnuShowToolbarClick();
+    void mnuShowDayTabsClick();
+    void cxPageLogPageChanging(int newIndex);
+    void cxPageLogChange();
+    void abcTBBNowPlayingJumpClick();
+    void FormActivate();
+    // A click on a status-bar panel (panel 1 saves the visible day's modified log).
+    void StatusBarPanelClick(int panel);
+    // The hint shown for the status bar while the mouse is over the panel (-1: none).
+    QString fStatusBarHint(int panel, const QString& hint) const;
+
     // Waits the given ticks (or milliseconds) while handling messages.
     static void pWaitTicks(int ticks);
     static void pWaitMs(int milliseconds);
@@ -317,6 +365,10 @@ private:
     void scrollTodayTo(int recordIndex, bool active);
     void createLogToolBar();
     void createLogMenuItems();
+    void createShellMenus();
+    QMenu* helpMenu();
+    void viewFile(const QString& fileName, bool eventLogStyle);
+    int runModal(QDialog& dialog);
 
     int tag_ = 0; // the closing flag
     std::unique_ptr<TCorvaneSessionObj> session_;
@@ -396,6 +448,19 @@ private:
     QAction* mnuOpenLogFile_ = nullptr;
     QAction* mnuNewLog_ = nullptr;
     QAction* mnuNewLogSeparator_ = nullptr;
+
+    // The shell's menu items and state.
+    std::unique_ptr<TCrashReporter> crashReporter_;
+    QMenu* mnuTroubleShoot_ = nullptr;
+    QAction* mnuValidateLog_ = nullptr;
+    QAction* pmiValidateLog_ = nullptr;
+    QAction* mnuShowToolbar_ = nullptr;
+    QAction* mnuCartStatus_ = nullptr;
+    QAction* mnuViewAudioScanLog_ = nullptr;
+    QAction* mnuViewLogSourceFile_ = nullptr;
+    QAction* mnuGetHostInfo_ = nullptr;
+    QAction* mnuManualInvUpdate_ = nullptr;
+    QPointer<admin::TfrmValidateRiboLog> validateWindow_;
 
     // ---- hooks: operations of other parts of the main program, called at their place in the
     // life cycle. Until those parts fill them they do nothing (cvMainFormHooks.cpp names the

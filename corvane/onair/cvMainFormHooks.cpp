@@ -64,17 +64,8 @@ void TfrmCVMainForm::pOpenStartUpWindows() {}
 void TfrmCVMainForm::pCloseToolWindows() {}
 
 // ---- Menus and views, window placement, the status bar, the log search dialog.
-void TfrmCVMainForm::pInstallCrashReporter() {}
-bool TfrmCVMainForm::fCrashReporterActive() const {
-    return false;
-}
 void TfrmCVMainForm::pInitFormFields() {}
-void TfrmCVMainForm::pInstallHintHandler() {}
 void TfrmCVMainForm::pLoadInvColumnWidths() {}
-void TfrmCVMainForm::pRestoreWindowPlacement() {}
-void TfrmCVMainForm::pRestoreViewSettings() {}
-void TfrmCVMainForm::pSaveViewSettings() {}
-void TfrmCVMainForm::pSetHelpContexts() {}
 void TfrmCVMainForm::pRestoreSearchDialogSettings() {}
 void TfrmCVMainForm::pSaveSearchDialogSettings() {}
 
