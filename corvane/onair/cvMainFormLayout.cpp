@@ -67,11 +67,15 @@ private:
 void TfrmCVMainForm::pRestoreWindowPlacement() {
     const QList<ui::MonitorInfo> monitors = ui::monitorList();
     const QSize frame = frameGeometry().size() - geometry().size();
-    const TPlacement p = fRestorePlacement(monitors, fReadPlacement(ini_), geometry().size(), frame);
+    const TStoredPlacement stored = fReadPlacement(ini_);
+    TPlacement p = fRestorePlacement(monitors, stored, geometry().size(), frame);
     for (const QString& line : p.logLines)
         logLine(line, eventlog::llHigh);
     setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
     resize(p.clientSize);
+    // The window may not get as small as asked: its position follows the size it took.
+    if (frameGeometry().size() != p.clientSize + frame)
+        p = fRestorePlacement(monitors, stored, geometry().size(), frameGeometry().size() - p.clientSize);
     move(p.windowPos);
     if (p.maximized)
         setWindowState(windowState() | Qt::WindowMaximized);

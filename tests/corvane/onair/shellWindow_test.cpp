@@ -297,7 +297,7 @@ TEST(WindowPlacement, RestoredOnTheInstalledMonitors) {
          small,
          stored(std::nullopt, std::nullopt, 0, 0, 0),
          0,
-         {-5, -35},
+         {95, -15},
          {600, 600},
          false},
     };
@@ -398,6 +398,11 @@ protected:
         OnAirWindowTest::SetUp();
         platform::setDialogService(&shellDialogs);
     }
+    void TearDown() override {
+        OnAirWindowTest::TearDown();
+        eventlog::SetLogDetailLevel(0);
+        eventlog::SetDebugMode(false);
+    }
     void startShell(const QByteArray& general = "", const QByteArray& extra = "") {
         start(onair::omAutomation, general, extra);
         // The viewer: what it was asked to show, with the file's content at that time.
@@ -407,6 +412,7 @@ protected:
                 {name, atEnd, f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString()});
             return true;
         };
+        shellDialogs.questions.clear();
     }
     QAction* action(const char* name) { return form->findChild<QAction*>(QLatin1String(name)); }
     QStringList asked() const {
@@ -490,7 +496,7 @@ TEST_F(Shell, UpTimeTexts) {
 }
 
 TEST_F(Shell, SessionReportToFileAndViewerWithoutATemporaryFileLeft) {
-    startShell();
+    startShell("EventLogDetail=3\r\n");
     // Cancelled: nothing written.
     form->mnuSaveSessionInfoToFileClick();
     EXPECT_TRUE(shellDialogs.proposed.endsWith("_Corvane 2_SessionProperties.txt"));
@@ -587,7 +593,9 @@ TEST_F(Shell, ResetDisplayDefaultsThenCloseWritesNoViewKeys) {
     form = std::make_unique<onair::TfrmCVMainForm>();
     form->show();
     ASSERT_TRUE(waitUntil([&] { return form->StartUpComplete(); }, 60000));
-    EXPECT_EQ(form->geometry().size(), QSize(878, 610));
+    // The designed size, unless the window's own least width is larger.
+    EXPECT_EQ(form->geometry().height(), 610);
+    EXPECT_EQ(form->geometry().width(), std::max(878, form->minimumSizeHint().width()));
     const QPoint expected((1920 - form->frameGeometry().width()) / 2,
                           (1080 - form->frameGeometry().height()) / 2);
     EXPECT_EQ(form->frameGeometry().topLeft(), expected);
@@ -595,10 +603,12 @@ TEST_F(Shell, ResetDisplayDefaultsThenCloseWritesNoViewKeys) {
 }
 
 TEST_F(Shell, ViewKeysAndPlacementAreWrittenAtCloseAndRestored) {
-    ui::setMonitorProvider([] { return twoMonitors(); });
-    startShell("", "[MainUI]\r\nMonitorNum=1\r\nLeft=100\r\nTop=60\r\nWidth=900\r\nHeight=640\r\n"
+    ui::setMonitorProvider([] {
+        return QList<ui::MonitorInfo>{{QRect(0, 0, 1920, 1080), true}, {QRect(1920, 0, 1920, 1080), false}};
+    });
+    startShell("", "[MainUI]\r\nMonitorNum=1\r\nLeft=100\r\nTop=60\r\nWidth=1400\r\nHeight=640\r\n"
                    "ShowToolBar=False\r\n");
-    EXPECT_EQ(form->geometry().size(), QSize(900, 640));
+    EXPECT_EQ(form->geometry().size(), QSize(1400, 640));
     EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(2020, 60));
     QAction* toolbar = action("mnuShowToolbar");
     form->mnuViewClick();
@@ -610,7 +620,7 @@ TEST_F(Shell, ViewKeysAndPlacementAreWrittenAtCloseAndRestored) {
     EXPECT_TRUE(ini.ReadBool("MainUI", "ShowToolBar", false));
     EXPECT_EQ(ini.ReadInt("MainUI", "MonitorNum", -1), 1);
     EXPECT_EQ(ini.ReadInt("MainUI", "Left", -1), 100);
-    EXPECT_EQ(ini.ReadInt("MainUI", "Width", -1), 900);
+    EXPECT_EQ(ini.ReadInt("MainUI", "Width", -1), 1400);
     EXPECT_FALSE(ini.ReadBool("AudioPrefs", "ShowDayTabs", true)); // the tabs were shown
     ui::setMonitorProvider(nullptr);
 }
@@ -662,20 +672,22 @@ TEST_F(Shell, DragOverTheBarScrollsUntilItLeaves) {
 
 TEST_F(Shell, NowPlayingJumpOnlyOnTodaysTabAndPastTheHeader) {
     start(onair::omLive);
+    form->resize(form->width(), 200);
+    settle();
     logedit::TLogGridView* grid = form->LogPages()->grid(logedit::TLogDay::Today);
-    grid->resize(400, 60);
     const int top0 = grid->rowAt(0);
     form->abcTBBNowPlayingJumpClick(); // nothing plays
     EXPECT_EQ(grid->rowAt(0), top0);
     form->D1PlayBtnClick();
-    ASSERT_TRUE(playsAre({"5P0 1001"}) || !plays().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !plays().isEmpty(); }, 5000));
     started("1001");
     form->LogPages()->showTab(logedit::TLogDay::Tomorrow);
     form->abcTBBNowPlayingJumpClick();
     form->LogPages()->showTab(logedit::TLogDay::Today);
     EXPECT_EQ(grid->rowAt(0), top0);
     form->abcTBBNowPlayingJumpClick();
-    EXPECT_EQ(grid->rowAt(0), 2);
+    EXPECT_EQ(grid->rowAt(0), logs().gridModel(logedit::TLogDay::Today).indexOfRecord(2, 0).row());
+    EXPECT_NE(grid->rowAt(0), top0);
 }
 
 TEST_F(Shell, DayTabChangeComputesTheHourTotalsAndTheOpenButton) {
@@ -722,7 +734,7 @@ protected:
 };
 
 TEST_F(Preferences, PasswordCancelledOrWrong) {
-    startShell("SecEnb=True\r\n");
+    startShell("SecEnb=True\r\nEventLogDetail=3\r\n");
     hookUp(onair::TPasswordCheck::Cancelled);
     form->pDoPreferences();
     EXPECT_EQ(prompts, 1);
