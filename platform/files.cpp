@@ -76,7 +76,9 @@ QString resolvePathNoCase(const QString& path) {
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {
     QSaveFile f(path);
     f.setDirectWriteFallback(false);
-    if (!f.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so that a disk that fills up fails the write here: a buffered write reports
+    // success and the flush inside commit() may cut the file short without saying so.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (error)
             *error = f.errorString();
         return false;

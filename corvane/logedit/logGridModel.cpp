@@ -117,7 +117,9 @@ QVariant TLogGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid())
         return {};
     const int rec = recordOfRow(index.row());
-    const int column = index.column();
+    const int column = fieldOfColumn(index.column());
+    if (column < 0)
+        return {};
     switch (role) {
     case Qt::DisplayRole: {
         if (column == lcAirOK)
@@ -165,7 +167,7 @@ QVariant TLogGridModel::headerData(int section, Qt::Orientation orientation, int
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Horizontal)
-        return logColumnHeading(section);
+        return columnCaption(section);
     return recordOfRow(section);
 }
 
@@ -173,6 +175,31 @@ Qt::ItemFlags TLogGridModel::flags(const QModelIndex& index) const {
     if (!index.isValid() || !enabled_)
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+void TLogGridModel::setColumnMap(std::vector<int> map) {
+    map_ = std::move(map);
+    refresh();
+}
+
+int TLogGridModel::fieldOfColumn(int column) const {
+    return column >= 0 && column < int(map_.size()) ? map_[size_t(column)] : column;
+}
+
+void TLogGridModel::setColumnCaption(int column, const QString& caption) {
+    if (column < 0 || column >= LogColumnCount)
+        return;
+    if (captions_.size() < size_t(LogColumnCount))
+        captions_.resize(size_t(LogColumnCount));
+    captions_[size_t(column)] = caption;
+    emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+QString TLogGridModel::columnCaption(int column) const {
+    if (column >= 0 && column < int(captions_.size()) && !captions_[size_t(column)].isNull())
+        return captions_[size_t(column)];
+    const int f = fieldOfColumn(column);
+    return f < 0 ? QString() : logColumnHeading(f);
 }
 
 } // namespace logedit

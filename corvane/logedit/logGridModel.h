@@ -15,6 +15,8 @@
 #include <QAbstractTableModel>
 #include <QFont>
 
+#include <vector>
+
 namespace logedit {
 
 class TLogSession;
@@ -75,6 +77,19 @@ signals:
     void gridEnabledChanged(bool enabled);
 
 private:
+public:
+    // The column map: display column i shows the record field map[i]; -1 is an empty text
+    // column. Without a map (or beyond it) a column shows its own field.
+    const std::vector<int>& columnMap() const { return map_; }
+    void setColumnMap(std::vector<int> map);
+    int fieldOfColumn(int column) const;
+    // The heading of a display column (empty: the field's own heading).
+    void setColumnCaption(int column, const QString& caption);
+    QString columnCaption(int column) const;
+
+private:
+    std::vector<int> map_;
+    std::vector<QString> captions_;
     // The record decoded, or null when the row shows nothing (disabled, past the last record).
     const TLogRowCache* decoded(int recordIndex) const;
 

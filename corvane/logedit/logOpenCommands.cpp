@@ -114,13 +114,7 @@ void TLogOpenCommands::takeStation(const QString& name, const QString& guid, con
 void TLogOpenCommands::loadStationInventory(bool stationUsesInventory, const QString& inventoryFile) {
     TLogSession& s = logs_.session();
     if (stationUsesInventory || logs_.settings().GenLocalInv) {
-        if (logs_.fLoadInv(inventoryFile, false)) {
-            s.setUseInventoryLengths(true);
-            logs_.repaintGrid(TLogDay::Today);
-        } else {
-            s.setUseInventoryLengths(false);
-            logs_.freeInventory();
-        }
+        logs_.fLoadInvForTotals(inventoryFile, false);
     } else {
         logs_.freeInventory();
         s.setInventoryFileName(QString());

@@ -25,6 +25,9 @@ public:
 
     void pDoOpenLogFile();
     void MINewLogClick();
+    // "Manual Log File Open": any log file chosen in the open-file dialog becomes today's log
+    // (manualLogOpen.cpp).
+    void pManualLogOpen();
     // Creates an empty today's log for the station and date: its information record and one
     // empty row.
     void pDoNewLogCreate(const QString& fileName, const QString& inventoryFile, bool stationUsesInventory,

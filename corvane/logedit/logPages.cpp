@@ -29,7 +29,12 @@ TLogPages::TLogPages(TMainLogs& logs, QWidget* parent)
         labels_[d] = new QLabel(logs_.logLabel(day), page);
         grids_[d] = new TLogGridView(&logs_.gridModel(day), page);
         grids_[d]->setObjectName(QLatin1String(gridNames[d]));
-        column->addWidget(labels_[d]);
+        hourLabels_[d] = new QLabel(page);
+        hourLabels_[d]->setObjectName(QLatin1String(d == 0 ? "LabelHour" : "LabelHour2"));
+        auto* top = new QHBoxLayout;
+        top->addWidget(hourLabels_[d]);
+        top->addWidget(labels_[d], 1);
+        column->addLayout(top);
         column->addWidget(grids_[d], 1);
         tabs_->addTab(page, QLatin1String(tabNames[d]));
     }

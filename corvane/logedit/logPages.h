@@ -26,6 +26,8 @@ public:
     QTabWidget* tabs() const { return tabs_; }
     TLogGridView* grid(TLogDay day) const { return grids_[size_t(day)]; }
     QLabel* label(TLogDay day) const { return labels_[size_t(day)]; }
+    // The hour of the grid's top row (LabelHour, LabelHour2).
+    QLabel* hourLabel(TLogDay day) const { return hourLabels_[size_t(day)]; }
     QListView* hourList() const { return hourList_; }
     bool todayTabShown() const;
     void showTab(TLogDay day);
@@ -35,6 +37,7 @@ private:
     QTabWidget* tabs_;
     std::array<TLogGridView*, 2> grids_{};
     std::array<QLabel*, 2> labels_{};
+    std::array<QLabel*, 2> hourLabels_{};
     QListView* hourList_;
 };
 

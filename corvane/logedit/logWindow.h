@@ -140,6 +140,8 @@ struct TLogCommandHooks {
     // The inventory file chosen in the open-file dialog ("Inventory File|RBINV??.DAT", titled
     // "Select Inventory File"); empty on Cancel.
     std::function<QString()> chooseInventoryFile;
+    // The log file chosen in the open-file dialog titled "Open Log File"; empty on Cancel.
+    std::function<QString()> chooseLogFile;
 };
 
 } // namespace logedit

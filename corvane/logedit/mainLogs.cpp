@@ -173,7 +173,7 @@ bool TMainLogs::fLoadInv(const QString& fileName, bool explicitFile) {
     if (!invComponent_.fGetTarnInventory(*inv, path)) {
         eventlog::pLogEvent(kCorvane, "fLoadInv: Unable to load inventory file. [ " + file + " ]",
                             eventlog::llNormal);
-        arrays_.freeInventory();
+        freeInventory(); // the inventory view is emptied with the array
         return false;
     }
     invComponent_.ftarnCartSort(*inv, formats::TInvSort::isCart);
@@ -186,6 +186,17 @@ bool TMainLogs::fLoadInv(const QString& fileName, bool explicitFile) {
         hooks_.loadInventoryView();
     window_.setStatusText(spInventoryCount, "Inventory: " + formatCount(count));
     window_.setStatusText(spMessage, "Inventory refreshed: " + platform::DateTimeToStr(platform::Now()));
+    return true;
+}
+
+bool TMainLogs::fLoadInvForTotals(const QString& fileName, bool explicitFile) {
+    if (!fLoadInv(fileName, explicitFile)) {
+        session_.setUseInventoryLengths(false);
+        freeInventory();
+        return false;
+    }
+    session_.setUseInventoryLengths(true);
+    repaintGrid(TLogDay::Today);
     return true;
 }
 
@@ -202,7 +213,7 @@ void TMainLogs::LoadInventory1Click() {
     QCoreApplication::processEvents();
     if (!fLoadInv(file, true)) {
         session_.setUseInventoryLengths(false);
-        arrays_.freeInventory();
+        freeInventory();
     } else {
         session_.setUseInventoryLengths(true);
     }

@@ -69,6 +69,9 @@ public:
     // Loads an inventory file into the inventory array; with explicitFile false and
     // [Params] GenLocalInv set, the program's own inventory file is loaded instead.
     bool fLoadInv(const QString& fileName, bool explicitFile);
+    // Loads an inventory for the totals: on success its lengths are used and today's grid is
+    // repainted; on failure they are not and the inventory is freed.
+    bool fLoadInvForTotals(const QString& fileName, bool explicitFile);
     // The inventory view's "Load Inventory" item.
     void LoadInventory1Click();
     // Frees the inventory array and empties the inventory view.

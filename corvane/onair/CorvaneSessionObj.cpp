@@ -1,6 +1,7 @@
 #include "corvane/onair/CorvaneSessionObj.h"
 
 #include "common/settings/cartCategories.h"
+#include "corvane/automation/pvTaskObject.h"
 
 #include <QRegularExpression>
 
@@ -44,17 +45,11 @@ bool sameTime(platform::TDateTime a, platform::TDateTime b) {
 } // namespace
 
 QString ModeShortName(int mode) {
-    static const char* const names[] = {"Emergency", "Live", "Automation", "Satellite"};
-    if (mode < 0 || mode > 3)
-        return QStringLiteral("None");
-    return QString::fromLatin1(names[mode]);
+    return automation::OpModeShortName(mode);
 }
 
 QString ModeLongName(int mode) {
-    static const char* const names[] = {"Emergency Mode", "Live Mode", "Automation Mode", "Satellite Mode"};
-    if (mode < 0 || mode > 3)
-        return QStringLiteral("None");
-    return QString::fromLatin1(names[mode]);
+    return automation::OpModeLongName(mode);
 }
 
 QString PlaySourceName(int source) {

@@ -13,12 +13,18 @@
 #include "common/ui/genericSplash.h"
 #include "common/ui/messageForm.h"
 #include "common/ui/pvUtils.h"
+#include "corvane/logedit/columnMaps.h"
 #include "corvane/logedit/logEditor.h"
 #include "corvane/logedit/logOpenCommands.h"
+#include "corvane/logedit/logSearch.h"
 #include "corvane/logedit/mainLogs.h"
+#include "corvane/logedit/scanControl.h"
+#include "corvane/logedit/spotClipboard.h"
+#include "corvane/onair/automationWindows.h"
 #include "corvane/onair/crashReporter.h"
 #include "corvane/onair/cvLogSession.h"
 #include "corvane/onair/statusPanels.h"
+#include "corvane/onair/switcherLink.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 
@@ -53,6 +59,7 @@ TfrmCVMainForm::TfrmCVMainForm(QWidget* parent) : QMainWindow(parent) {
     createDecks();
     createMenus();
     createOnAirMenus();
+    createAutomationMenu();
     createLogToolBar();
     FormCreate();
     createShellMenus();

@@ -17,6 +17,7 @@
 
 #include "common/settings/iniEditor.h"
 #include "corvane/automation/cvAppThread.h"
+#include "corvane/automation/cvCOMThread.h"
 #include "corvane/logedit/logWindow.h"
 #include "corvane/onair/CartObj.h"
 #include "corvane/onair/CorvaneSessionObj.h"
@@ -42,7 +43,9 @@ class QAction;
 class QDialog;
 class QActionGroup;
 class QMenu;
+class QModelIndex;
 class QPushButton;
+class QSplitter;
 class QTimer;
 class QToolBar;
 class QVBoxLayout;
@@ -63,6 +66,11 @@ class TMainLogs;
 class TLogPages;
 class TLogOpenCommands;
 class TLogSession;
+class TScanControl;
+class TLogSearch;
+class TSpotClipboard;
+class TColumnMaps;
+class TInventoryView;
 } // namespace logedit
 namespace scan {
 class TcvTaskQueue;
@@ -76,6 +84,8 @@ namespace onair {
 using automation::TcvAppThread;
 
 class TOnceOnly;
+class TSwitcherLink;
+class TSwitcherStatusView;
 class TCvLogSession;
 class TStatusPanels;
 class TDeck;
@@ -167,6 +177,9 @@ public:
     TActiveCartList& ActiveCarts() { return activeCarts_; }
     // The thread list; null once the close has freed it.
     std::vector<std::unique_ptr<TcvAppThread>>* ThreadList() { return threadList_.get(); }
+    // The two COM threads; null while they do not run.
+    automation::TcvCOMThread* SwitcherThread() const { return switcherThread_.get(); }
+    automation::TcvCOMThread* ExtCtrlThread() const { return extControlThread_.get(); }
     bool SaveDisplaySettings() const { return saveDisplaySettings_; }
     void SetSaveDisplaySettings(bool on) { saveDisplaySettings_ = on; }
     // The splash window that the start-up message closes (the window takes it over).
@@ -310,6 +323,12 @@ public:
     // ---- placement, layout and the status bar (cvMainFormLayout.cpp)
     void pSaveWindowPlacement();
     void mnuShowToolbarClick();
+    // The splitter between the log pages and the inventory view: shown at [MainUI] MainSplit, or
+    // hidden at the bottom (the position left is kept in MainSplit).
+    void pShowInventory(bool show);
+    void mnuShowInventoryClick();
+    void FormResize();
+    QSplitter* MainSplitter() const { return mainSplit_; }
     void mnuShowDayTabsClick();
     void cxPageLogPageChanging(int newIndex);
     void cxPageLogChange();
@@ -366,6 +385,7 @@ private:
     void createLogToolBar();
     void createLogMenuItems();
     void createShellMenus();
+    void createInventorySplitter();
     QMenu* helpMenu();
     void viewFile(const QString& fileName, bool eventLogStyle);
     int runModal(QDialog& dialog);
@@ -377,8 +397,8 @@ private:
     QStringList invFilterList_;
     TActiveCartList activeCarts_;
     std::unique_ptr<std::vector<std::unique_ptr<TcvAppThread>>> threadList_;
-    std::unique_ptr<TcvAppThread> switcherThread_;
-    std::unique_ptr<TcvAppThread> extControlThread_;
+    std::unique_ptr<automation::TcvCOMThread> switcherThread_;
+    std::unique_ptr<automation::TcvCOMThread> extControlThread_;
     std::unique_ptr<formats::TpvAuditRptThread> auditThread_;
     std::unique_ptr<platform::SyncEvent> auditThreadReady_;
     std::unique_ptr<scan::TcvTaskQueue> taskQueue_;
@@ -445,6 +465,12 @@ private:
     QAction* mnuDisConTCPServer_ = nullptr;
     QAction* mnuTCPSeparator_ = nullptr;
     QAction* mnuExit_ = nullptr;
+    // The automation menu and the switcher link.
+    QMenu* mnuAutomation_ = nullptr;
+    QAction* MISwitcher_ = nullptr;
+    QAction* mnuDisplaySwitcherRelayMap_ = nullptr;
+    std::unique_ptr<TSwitcherLink> switcherLink_;
+    std::unique_ptr<TSwitcherStatusView> switcherStatus_;
     QAction* mnuOpenLogFile_ = nullptr;
     QAction* mnuNewLog_ = nullptr;
     QAction* mnuNewLogSeparator_ = nullptr;
@@ -455,11 +481,11 @@ private:
     QAction* mnuValidateLog_ = nullptr;
     QAction* pmiValidateLog_ = nullptr;
     QAction* mnuShowToolbar_ = nullptr;
-    QAction* mnuCartStatus_ = nullptr;
+    QAction* mnuShowInventory_ = nullptr;
+    QSplitter* mainSplit_ = nullptr;
     QAction* mnuViewAudioScanLog_ = nullptr;
     QAction* mnuViewLogSourceFile_ = nullptr;
     QAction* mnuGetHostInfo_ = nullptr;
-    QAction* mnuManualInvUpdate_ = nullptr;
     QPointer<admin::TfrmValidateRiboLog> validateWindow_;
 
     // ---- hooks: operations of other parts of the main program, called at their place in the
@@ -524,6 +550,24 @@ public:
     void OnWM_CV_AUTOSETUP();
     void OnWM_CV_AUDITDATA(std::unique_ptr<platform::MessageRecord> record);
     void OnWM_CV_LSDATA(std::unique_ptr<platform::MessageRecord> record);
+    // The switcher and external-control link (cvMainFormSwitcher.cpp; its state is TSwitcherLink).
+    void pCreateSwitcherThread(int deviceID, int comPort, int baudRate);
+    void pCreateExtCtrlThread(int comPort, int baudRate);
+    void pStopSwitcherThread();
+    void pStopExtCtrlThread();
+    void pLoadRelayMap(TpvSwitcherInfo& info);
+    void pHandleSwitcherData(const QString& text);
+    void pAuditActionEvent(int switcherNo, int row, int actionID, int kind, const QString& data,
+                           const QString& name, bool failed);
+    void pShowSwitcherStatus();
+    void MISwitcherClick();
+    void MIAutomationClick();
+    void mnuDisplaySwitcherRelayMapClick();
+    // The close's step for the switcher status window: its place and visibility saved, then freed.
+    void pCloseSwitcherStatus();
+    // Starts an action (the action threads' part fills it).
+    void pCreateActionThread(int actionID);
+    void createAutomationMenu();
     // Decks, remote starts, hot buttons, tool windows.
     void pClearDeckDescriptions();
     void pRestoreDeckSettings();
@@ -546,6 +590,66 @@ public:
     void pSetStatusPanel(int panel, int image, const QString& text);
     void pRestoreSearchDialogSettings();
     void pSaveSearchDialogSettings();
+
+    // ---- the log tools: scan control, picker, find, column maps, inventory view, printing
+    // (cvMainFormLogTools.cpp)
+    logedit::TScanControl* ScanControl() const { return scanControl_.get(); }
+    logedit::TLogSearch* LogSearch() const { return logSearch_.get(); }
+    logedit::TSpotClipboard* SpotClipboard() const { return spotClipboard_.get(); }
+    logedit::TColumnMaps* ColumnMaps() const { return columnMaps_.get(); }
+    logedit::TInventoryView* InventoryView() const { return inventoryView_; }
+    // Opening of View, "Log Display": the column items name the visible tab's log.
+    void mnuLogDisplayClick();
+    void pForceInvUpdate();
+    // Prints the visible tab's log: File, the toolbar button and the grid pop-up.
+    void pPrintLog();
+    void MIPrintLogClick();
+    void abcTBBPrintLogClick();
+    void pumnuPrintLogClick();
+    void abcTBBtnTimeJumpClick();
+    // The play-log component's progress in status panel 0.
+    void GenLogLoadBegin(int position);
+    void GenLogLoadProgress(int position);
+    void GenLogLoadEnd(int position, bool success);
+    void GenLogSaveBegin(int position);
+    void GenLogSaveProgress(int position);
+    void GenLogSaveEnd(int position, bool success);
+    // View, "Log Display", "&Spot Times" and "Cart Status Displayed".
+    void mnuSTNoneClick();
+    void mnuSTLogTimesClick();
+    void mnuSTEstAirTImesClick();
+    void mnuShowSpotTimesClick();
+    void mnuShowCartStatusClick();
+    // The hour list: jump to the hour of a line; Enter (true when handled); its pop-up.
+    void cxLBHourTotalsDblClick(const QModelIndex& index);
+    bool cxLBHourTotalsKeyDown(int key);
+    void puHoursMnuPopup();
+    // The station-and-date picker of the open, new-log and Save As commands.
+    bool fPickStationAndDate(const logedit::TLogPickerSetup& setup, logedit::TLogPick& pick);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createLogTools();
+    // The progress of the play-log component's loads and saves, and the log tools' units.
+    void pHandLogProgressCallbacks();
+    void connectInventoryDrag(logedit::TInventoryView* view);
+    void pSetSpotTimes(int mode, const char* line);
+    void createColumnTools();
+    std::unique_ptr<logedit::TScanControl> scanControl_;
+    std::unique_ptr<logedit::TLogSearch> logSearch_;
+    std::unique_ptr<logedit::TSpotClipboard> spotClipboard_;
+    QAction* actCopySpotRecord = nullptr;
+    QAction* actPasteSpotRecord = nullptr;
+    QMenu* hoursMenu_ = nullptr;
+    QObject* hourList_ = nullptr;
+    std::unique_ptr<logedit::TColumnMaps> columnMaps_;
+    std::array<QAction*, 3> mnuSpotTimes_{};
+    QAction* mnuShowCartStatus_ = nullptr;
+    QAction* mnuShowHideColumns_ = nullptr;
+    QAction* mnuShowAllColumns_ = nullptr;
+    logedit::TInventoryView* inventoryView_ = nullptr;
 };
 
 } // namespace onair

@@ -233,14 +233,8 @@ void TfrmCVMainForm::pTerminateAppThreads() {
         threadList_.reset();
     }
     QCoreApplication::processEvents();
-    for (std::unique_ptr<TcvAppThread>* com : {&switcherThread_, &extControlThread_}) {
-        if (*com) {
-            (*com)->RemoveTerminationCallback();
-            (*com)->PostQuit();
-            (*com)->WaitFor();
-            com->reset();
-        }
-    }
+    pStopSwitcherThread();
+    pStopExtCtrlThread();
 }
 
 void TfrmCVMainForm::pClose_dmIP() {

@@ -6,6 +6,7 @@
 
 #include "common/eventlog/pvAppEventLog.h"
 #include "common/ui/monitors.h"
+#include "corvane/logedit/inventoryView.h"
 #include "corvane/logedit/logEditor.h"
 #include "corvane/logedit/logGridView.h"
 #include "corvane/logedit/logOpenCommands.h"
@@ -16,14 +17,20 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QListView>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace onair {
 
@@ -32,6 +39,17 @@ using logedit::TLogDay;
 namespace {
 
 const QString kMainUI = QStringLiteral("MainUI");
+
+// The splitter's position: the height of the log pages above it.
+int splitPosition(const QSplitter* s) {
+    return s->sizes().value(0);
+}
+
+void setSplitPosition(QSplitter* s, int position) {
+    const int total = s->height() - s->handleWidth();
+    const int top = std::clamp(position, 0, std::max(0, total));
+    s->setSizes({top, total - top});
+}
 
 // Tells the window of its activation and of the lock keys anywhere in the program.
 class TActivationWatch : public QObject {
@@ -44,7 +62,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == form_ && event->type() == QEvent::WindowActivate) {
+        if (watched == form_ && event->type() == QEvent::Resize) {
+            form_->FormResize();
+        } else if (watched == form_ && event->type() == QEvent::WindowActivate) {
             panels_->updateKeyboardState();
             form_->FormActivate();
         } else if (event->type() == QEvent::KeyRelease) {
@@ -96,6 +116,24 @@ void TfrmCVMainForm::pRestoreViewSettings() {
         logToolBar_->setVisible(toolbar);
     if (mnuShowToolbar_)
         mnuShowToolbar_->setChecked(toolbar);
+    if (mnuShowInventory_) {
+        const bool inventory = ini_.ReadBool(kMainUI, QStringLiteral("ShowInventory"), true);
+        mnuShowInventory_->setChecked(inventory);
+        pShowInventory(inventory);
+    }
+    if (inventoryView_) {
+        // The inventory view: its view, its cart mask and its sort column.
+        const int view = ini_.ReadInt(kMainUI, QStringLiteral("InvView"), 0);
+        if (view >= 0 && view < inventoryView_->viewCombo()->count())
+            inventoryView_->viewCombo()->setCurrentIndex(view);
+        const int mask = inventoryView_->maskCombo()->findText(
+            ini_.ReadStr(kMainUI, QStringLiteral("InviewCartMask"), QString()), Qt::MatchFixedString);
+        if (mask >= 0)
+            inventoryView_->maskCombo()->setCurrentIndex(mask);
+        const int column = ini_.ReadInt(kMainUI, QStringLiteral("InvSortCol"), -1);
+        if (column >= 0 && column < inventoryView_->model().columnCount())
+            inventoryView_->table()->sortByColumn(column, Qt::AscendingOrder);
+    }
     if (logPages_) {
         const int size = ini_.ReadInt(kMainUI, QStringLiteral("HoursFontSize"), 0);
         if (size > 0) {
@@ -109,12 +147,67 @@ void TfrmCVMainForm::pRestoreViewSettings() {
 void TfrmCVMainForm::pSaveViewSettings() {
     pSaveWindowPlacement();
     ini_.WriteBool(kMainUI, QStringLiteral("ShowToolBar"), logToolBar_ && !logToolBar_->isHidden());
+    if (mnuShowInventory_ && mainSplit_) {
+        const bool inventory = mnuShowInventory_->isChecked();
+        ini_.WriteBool(kMainUI, QStringLiteral("ShowInventory"), inventory);
+        if (inventory)
+            ini_.WriteInt(kMainUI, QStringLiteral("MainSplit"), splitPosition(mainSplit_));
+    }
+    if (inventoryView_) {
+        ini_.WriteInt(kMainUI, QStringLiteral("InvView"), inventoryView_->viewCombo()->currentIndex());
+        ini_.WriteStr(kMainUI, QStringLiteral("InviewCartMask"), inventoryView_->maskCombo()->currentText());
+        ini_.WriteInt(kMainUI, QStringLiteral("InvSortCol"),
+                      inventoryView_->table()->horizontalHeader()->sortIndicatorSection());
+    }
     if (logPages_) {
         ini_.WriteInt(kMainUI, QStringLiteral("HoursFontSize"), logPages_->hourList()->font().pointSize());
         // Saved true when the tabs are hidden.
         ini_.WriteBool(QStringLiteral("AudioPrefs"), QStringLiteral("ShowDayTabs"),
                        logPages_->tabs()->tabBar()->isHidden());
     }
+}
+
+// ---- the inventory panel
+
+void TfrmCVMainForm::createInventorySplitter() {
+    if (!logPages_ || !inventoryView_ || mainSplit_)
+        return;
+    mainSplit_ = new QSplitter(Qt::Vertical, centralWidget());
+    mainSplit_->setObjectName(QStringLiteral("MainSplit"));
+    mainSplit_->setChildrenCollapsible(true);
+    const int at = centralLayout_->indexOf(logPages_);
+    centralLayout_->removeWidget(logPages_);
+    centralLayout_->removeWidget(inventoryView_);
+    inventoryView_->setMaximumHeight(QWIDGETSIZE_MAX);
+    mainSplit_->addWidget(logPages_);
+    mainSplit_->addWidget(inventoryView_);
+    mainSplit_->setStretchFactor(0, 1);
+    mainSplit_->setStretchFactor(1, 0);
+    centralLayout_->insertWidget(at < 0 ? 0 : at, mainSplit_, 1);
+}
+
+void TfrmCVMainForm::pShowInventory(bool show) {
+    if (!mainSplit_)
+        return;
+    if (show) {
+        setSplitPosition(mainSplit_, ini_.ReadInt(kMainUI, QStringLiteral("MainSplit"), 250));
+        pScrollToActiveCart();
+        return;
+    }
+    // The position is kept only while the inventory is not already at the bottom.
+    const int position = splitPosition(mainSplit_);
+    if (position < mainSplit_->height() - mainSplit_->handleWidth() - 2)
+        ini_.WriteInt(kMainUI, QStringLiteral("MainSplit"), position);
+    setSplitPosition(mainSplit_, mainSplit_->height());
+}
+
+void TfrmCVMainForm::mnuShowInventoryClick() {
+    pShowInventory(mnuShowInventory_->isChecked());
+}
+
+void TfrmCVMainForm::FormResize() {
+    if (mainSplit_ && mnuShowInventory_ && !mnuShowInventory_->isChecked())
+        setSplitPosition(mainSplit_, mainSplit_->height());
 }
 
 // ---- the toolbar and the day tabs
@@ -133,7 +226,7 @@ void TfrmCVMainForm::cxPageLogPageChanging(int newIndex) {
         return;
     const bool today = newIndex == int(TLogDay::Today);
     logs_->pGetHourTotals(today ? TLogDay::Today : TLogDay::Tomorrow);
-    if (QAction* open = findChild<QAction*>(QStringLiteral("abcTBBOpenLog")))
+    if (QAction* open = findChild<QAction*>(QStringLiteral("abcTBBtnOpenLog")))
         open->setEnabled(today);
 }
 
@@ -205,17 +298,6 @@ void TfrmCVMainForm::pInstallHintHandler() {
         connect(logPages_->tabs(), &QTabWidget::currentChanged, this, [this](int index) {
             cxPageLogPageChanging(index);
             cxPageLogChange();
-        });
-    }
-    // The Open Log button of the toolbar.
-    if (logToolBar_ && !findChild<QAction*>(QStringLiteral("abcTBBOpenLog"))) {
-        QAction* open = new QAction(QStringLiteral("Open Log"), this);
-        open->setObjectName(QStringLiteral("abcTBBOpenLog"));
-        open->setToolTip(QStringLiteral("Open a log"));
-        logToolBar_->insertAction(logToolBar_->actions().value(0), open);
-        connect(open, &QAction::triggered, this, [this] {
-            if (logCommands_)
-                logCommands_->pDoOpenLogFile();
         });
     }
 }

@@ -198,6 +198,7 @@ void TfrmCVMainForm::pUpdateStatusLED() {
 void TfrmCVMainForm::pHandPlayLogCallbacks() {
     if (logEditor_)
         logEditor_->pHandTimeCheckCallbacks();
+    pHandLogProgressCallbacks();
 }
 
 bool TfrmCVMainForm::fSaveLogFile(int day, const QString& fileName) {

@@ -19,7 +19,9 @@
 #include "corvane/logedit/logEditor.h"
 #include "corvane/logedit/logGridView.h"
 #include "corvane/logedit/logPages.h"
+#include "corvane/logedit/logSearch.h"
 #include "corvane/logedit/mainLogs.h"
+#include "corvane/logedit/spotClipboard.h"
 #include "corvane/onair/crashReporter.h"
 #include "platform/clock.h"
 #include "platform/dialogservice.h"
@@ -97,15 +99,12 @@ QMenu* TfrmCVMainForm::helpMenu() {
 }
 
 void TfrmCVMainForm::createShellMenus() {
-    // File: "Validate Log" and "Manually Update Local Inventory" (the log tools act on it).
+    // File: "Validate Log".
     mnuValidateLog_ = named(new QAction(QStringLiteral("Validate Log"), this), "mnuValidateLog");
     mnuFile_->insertAction(mnuTCPSeparator_, mnuValidateLog_);
     connect(mnuValidateLog_, &QAction::triggered, this, [this] { pDoLogValidate(); });
     if (QAction* b = LogButton(logedit::TLogButton::ValidateLog))
         connect(b, &QAction::triggered, this, [this] { pDoLogValidate(); });
-    mnuManualInvUpdate_ =
-        named(new QAction(QStringLiteral("Manually Update Local Inventory"), this), "mnuManualInvUpdate");
-    mnuFile_->insertAction(mnuTCPSeparator_, mnuManualInvUpdate_);
     connect(mnuFile_, &QMenu::aboutToShow, this, [this] { mnuFileClick(); });
     if (QAction* b = LogButton(logedit::TLogButton::JumpNowPlaying))
         connect(b, &QAction::triggered, this, [this] { abcTBBNowPlayingJumpClick(); });
@@ -124,18 +123,15 @@ void TfrmCVMainForm::createShellMenus() {
     }
 
     // View.
-    mnuCartStatus_ = named(mnuView_->addAction(QStringLiteral("Cart Status Displayed")), "mnuCartStatus");
-    mnuCartStatus_->setCheckable(true);
-    connect(mnuCartStatus_, &QAction::triggered, this, [this](bool on) {
-        session_->ShowCartStatus = on;
-        if (logs_)
-            for (TLogDay day : {TLogDay::Today, TLogDay::Tomorrow})
-                logs_->repaintGrid(day);
-    });
     mnuShowToolbar_ = named(mnuView_->addAction(QStringLiteral("Show Toolbar")), "mnuShowToolbar");
     mnuShowToolbar_->setCheckable(true);
     mnuShowToolbar_->setChecked(true);
     connect(mnuShowToolbar_, &QAction::triggered, this, [this] { mnuShowToolbarClick(); });
+    mnuShowInventory_ = named(mnuView_->addAction(QStringLiteral("Show Inventory")), "mnuShowInventory");
+    mnuShowInventory_->setCheckable(true);
+    mnuShowInventory_->setChecked(true);
+    connect(mnuShowInventory_, &QAction::triggered, this, [this] { mnuShowInventoryClick(); });
+    createInventorySplitter();
     connect(mnuView_, &QMenu::aboutToShow, this, [this] { mnuViewClick(); });
 
     // Help: the troubleshooting views, the display defaults, About.
@@ -199,12 +195,11 @@ void TfrmCVMainForm::mnuFileClick() {
             a->setEnabled(s.print);
     mnuConTCPServer_->setEnabled(s.connect);
     mnuDisConTCPServer_->setEnabled(s.disconnect);
-    mnuManualInvUpdate_->setVisible(
-        ini_.ReadBool(QStringLiteral("Params"), QStringLiteral("GenLocalInv"), false));
 }
 
 void TfrmCVMainForm::mnuViewClick() {
-    mnuCartStatus_->setChecked(session_->ShowCartStatus);
+    if (mnuShowCartStatus_)
+        mnuShowCartStatus_->setChecked(session_->ShowCartStatus);
     mnuShowToolbar_->setChecked(logToolBar_ && !logToolBar_->isHidden());
     if (mnuShowDayTabs_ && logPages_)
         mnuShowDayTabs_->setChecked(!logPages_->tabs()->tabBar()->isHidden());
@@ -238,8 +233,8 @@ void TfrmCVMainForm::pUpdateLogMenuStates() {
     f.inventoryLoaded = logs_->arrays().inventory() != nullptr;
     f.setNextTag = logEditor_->popupRow() + 1;
     f.databaseActive = fDatabaseModuleExists() && fDatabaseActive();
-    if (shellHooks.logToolFacts)
-        shellHooks.logToolFacts(f);
+    f.clipboardHolds = spotClipboard_ && spotClipboard_->valid();
+    f.lastSearch = logSearch_ && !logSearch_->searchDialog().lastSearchText().isEmpty();
     const TLogMenuStates s = fLogMenuStates(f);
 
     logEditor_->PMISetNextToPlay->setVisible(s.setNextVisible);
@@ -253,6 +248,21 @@ void TfrmCVMainForm::pUpdateLogMenuStates() {
     logEditor_->PMIDeleteLogItem->setEnabled(s.remove);
     if (pmiValidateLog_)
         pmiValidateLog_->setEnabled(s.popupValidate);
+    // The log tools' items.
+    if (actCopySpotRecord)
+        actCopySpotRecord->setEnabled(s.copySpot);
+    if (actPasteSpotRecord)
+        actPasteSpotRecord->setEnabled(s.pasteSpot);
+    const auto setItems = [](QMenu* menu, const QString& text, bool enabled) {
+        if (menu)
+            for (QAction* a : menu->actions())
+                if (a->text() == text)
+                    a->setEnabled(enabled);
+    };
+    setItems(logEditor_->editMenu(), QStringLiteral("Find"), s.find);
+    setItems(logEditor_->editMenu(), QStringLiteral("Find Again"), s.findAgain);
+    setItems(logEditor_->editMenu(), QStringLiteral("Clear Spot Clipboard"), s.clearSpot);
+    setItems(logEditor_->gridPopup(), QStringLiteral("Print Log"), s.popupPrint);
     for (const auto& hook : shellHooks.logMenuStateHooks)
         if (hook)
             hook(s);

@@ -3,6 +3,7 @@
 // the type's capabilities, the relay map and the state of each relay input. The switcher's
 // COM thread and the relay handling fill it; the session owns it and reports it.
 
+#include "corvane/automation/pvSwitchers.h"
 #include "platform/datetime.h"
 
 #include <QList>
@@ -14,23 +15,12 @@
 
 namespace onair {
 
-// Switcher types; 7 is "no switcher known".
-enum : std::uint8_t { swtUnknown = 7 };
-constexpr int SwitcherTypeCount = 8;
-// "Broadcast Tools SS8.2" ... "Unknown Switcher"; "Unknown Switcher" for any value out of range.
-QString SwitcherTypeName(int type);
-
-struct TSwitcherCaps {
-    int AnalogInputs = 0;
-    int AnalogOutputs = 0;
-    int TTLInputs = 0;
-    int TTLOutputs = 0;
-    int DigitalInputs = 0;
-    int DigitalOutputs = 0;
-    bool AudioFade = false;
-};
-// The capabilities of the type; a type out of range leaves the record as given.
-void GetSwitcherCaps(int type, TSwitcherCaps& caps);
+// The types, their names and capabilities are the automation library's.
+using automation::GetSwitcherCaps;
+using automation::SwitcherTypeCount;
+using automation::SwitcherTypeName;
+using automation::swtUnknown;
+using automation::TSwitcherCaps;
 
 // One relay (TTL) input: its state, the time of its last accepted closure and its lock-out span.
 struct TSwClosureStatus {

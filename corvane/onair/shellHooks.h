@@ -1,6 +1,7 @@
 #pragma once
 // What the main window's shell asks of the parts that are built elsewhere: the preferences
-// password and window, and the log tools' facts and items for the menu states.
+// password and window, the items made elsewhere that follow the log menu states, and the floating
+// windows kept on top.
 
 #include "corvane/onair/logMenuStates.h"
 
@@ -22,10 +23,7 @@ struct TShellHooks {
     // Shows the preferences window modally for the station (its identity) and the default
     // hot-button deck; true when it saved changes. Empty, nothing opens.
     std::function<bool(const QString& stationGUID, int defaultDeck)> showPreferences;
-    // Adds the facts the log tools hold (the spot clipboard, the last search text).
-    std::function<void(TLogMenuFacts& facts)> logToolFacts;
-    // Each gets the log items' states whenever they change (the log tools' items, "Automation
-    // Setup").
+    // Each gets the log items' states whenever they change ("Automation Setup").
     std::vector<std::function<void(const TLogMenuStates& states)>> logMenuStateHooks;
     // The floating windows kept on top when the main window is activated (the clock, the
     // count-down clock, the switcher status window, the hot-button wall); null entries are skipped.

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QStatusBar>
 #include <QToolTip>
 
@@ -66,6 +67,12 @@ TStatusPanels::TStatusPanels(QStatusBar* bar) : QObject(bar), bar_(bar) {
         layout->addWidget(p.picture);
         layout->addWidget(p.text, 1);
         if (i == 0) {
+            progress_ = new QProgressBar(p.box);
+            progress_->setObjectName(QStringLiteral("LogProgressBar"));
+            progress_->setRange(0, 100);
+            progress_->setTextVisible(false);
+            progress_->hide();
+            layout->addWidget(progress_, 1);
             bar->addWidget(p.box, 1);
         } else {
             if (isPicturePanel(i) || i == 8)
@@ -196,6 +203,29 @@ bool TStatusPanels::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void TStatusPanels::beginProgress(int position, const QString& hint) {
+    Panel& p = panels_[0];
+    p.text->hide();
+    progress_->setValue(position);
+    progress_->setToolTip(hint);
+    progress_->show();
+    progress_->repaint();
+}
+
+void TStatusPanels::setProgress(int position) {
+    progress_->setValue(position);
+    progress_->repaint();
+}
+
+void TStatusPanels::endProgress(int position, const QString& text) {
+    Panel& p = panels_[0];
+    progress_->setValue(position);
+    progress_->hide();
+    p.text->setText(text);
+    p.text->show();
+    p.box->repaint();
 }
 
 } // namespace onair

@@ -18,6 +18,7 @@
 #include <array>
 
 class QLabel;
+class QProgressBar;
 class QStatusBar;
 class QWidget;
 class QPoint;
@@ -61,6 +62,13 @@ public:
     void updateKeyboardState();
     QStatusBar* bar() const { return bar_; }
 
+    // Panel 0 as the container of the progress bar of a log load or save: shown at the position
+    // with its hint; moved; hidden again with panel 0 a text panel reading the text.
+    void beginProgress(int position, const QString& hint);
+    void setProgress(int position);
+    void endProgress(int position, const QString& text);
+    QProgressBar* progressBar() const { return progress_; }
+
 signals:
     void panelClicked(int panel);
     // A drag entered or moves over the bar (true), or left it (false).
@@ -79,6 +87,7 @@ private:
     QStatusBar* bar_;
     std::array<Panel, PanelCount> panels_;
     int hovered_ = -1;
+    QProgressBar* progress_ = nullptr;
 };
 
 } // namespace onair

@@ -7,7 +7,8 @@
 #include "corvane/logedit/logGridView.h"
 #include "corvane/logedit/logItemDialogs.h"
 #include "corvane/logedit/logItemRecords.h"
-#include "mainWindowTest.h"
+#include "corvane/logedit/openLogDX.h"
+#include "logToolsTest.h"
 
 #include <QDirIterator>
 #include <QLineEdit>
@@ -87,11 +88,12 @@ TEST_F(MainWindowEditing, TheEditMenuAndTheGridPopUp) {
     QStringList items;
     for (QAction* a : bar[1]->menu()->actions())
         items << a->text();
-    EXPECT_EQ(items, QStringList({"&Add Log Item", "Edi&t Log Item", "&Delete Log Item"}));
+    // The editor's items come first; the find and spot items of the log tools follow.
+    EXPECT_EQ(items.mid(0, 3), QStringList({"&Add Log Item", "Edi&t Log Item", "&Delete Log Item"}));
     items.clear();
     for (QAction* a : form->LogEditor()->gridPopup()->actions())
         items << a->text();
-    EXPECT_EQ(items,
+    EXPECT_EQ(items.mid(0, 5),
               QStringList({"&Add Log Item", "Ed&it Log Item", "&Delete Log Item", "", "Set Next to Play"}));
     QStringList file;
     for (QAction* a : bar[0]->menu()->actions())
@@ -198,9 +200,11 @@ TEST_F(MainWindowEditing, TheSaveLogActionSavesTheShownLogWithItsInformationReco
     EXPECT_TRUE(saved.startsWith("I0000       WCVN"));
     EXPECT_FALSE(session().L1Modified);
 
-    // Today's log without a name is saved through Save As, which needs the picker.
+    // Today's log without a name is saved through Save As: cancelled in its picker, nothing is
+    // saved.
     session().LogTrack().L1FileName.clear();
     session().L1Modified = true;
+    onModal<logedit::TfrmOpenLogDX>([](logedit::TfrmOpenLogDX* picker) { picker->reject(); });
     form->SaveLogAction()->trigger();
     EXPECT_TRUE(session().L1Modified);
 }

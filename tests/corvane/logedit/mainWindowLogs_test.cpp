@@ -4,7 +4,8 @@
 #include "common/ui/pvUtils.h"
 #include "corvane/logedit/logGridView.h"
 #include "corvane/logedit/logSession.h"
-#include "mainWindowTest.h"
+#include "corvane/logedit/openLogDX.h"
+#include "logToolsTest.h"
 
 #include <QAction>
 #include <QFile>
@@ -183,7 +184,8 @@ TEST_F(MainWindowLogs, SavingALogAndTheChangedFileQuestion) {
     EXPECT_TRUE(form->fSaveLogFile(0, file));
     EXPECT_EQ(dialogs.questions.size(), 1u);
 
-    // Save As needs the station-and-date picker; without one nothing is written.
+    // Save As cancelled in the station-and-date picker writes nothing.
+    onModal<TfrmOpenLogDX>([](TfrmOpenLogDX* picker) { picker->reject(); });
     EXPECT_FALSE(form->fDoSaveLogAs(0));
     EXPECT_TRUE(eventLog().contains("[pSaveLogFile] Log saved: [ " + file + " ]"));
 }

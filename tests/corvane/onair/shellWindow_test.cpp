@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -436,7 +437,6 @@ TEST_F(Shell, FileAndTroubleShootingStatesFollowTheLogAndTheLink) {
     EXPECT_TRUE(form->SaveLogAsAction()->isEnabled());
     EXPECT_FALSE(form->SaveLogAction()->isEnabled());    // not modified
     EXPECT_FALSE(action("mnuValidateLog")->isEnabled()); // no inventory
-    EXPECT_FALSE(action("mnuManualInvUpdate")->isVisible());
     form->mnuTroubleShootClick();
     EXPECT_TRUE(action("mnuViewLogSourceFile")->isEnabled());
     EXPECT_TRUE(action("mnuGetHostInfo")->isEnabled());
@@ -625,6 +625,33 @@ TEST_F(Shell, ViewKeysAndPlacementAreWrittenAtCloseAndRestored) {
     ui::setMonitorProvider(nullptr);
 }
 
+TEST_F(Shell, TheInventorySplitterHidesAtTheBottomAndKeepsItsPosition) {
+    startShell("", "[MainUI]\r\nMainSplit=200\r\n");
+    QSplitter* split = form->MainSplitter();
+    ASSERT_NE(split, nullptr);
+    EXPECT_EQ(split->sizes().value(0), 200);
+    const auto bottom = [&] { return split->height() - split->handleWidth(); };
+    split->setSizes({150, bottom() - 150});
+    QAction* show = action("mnuShowInventory");
+    show->trigger(); // hidden: 150 kept
+    EXPECT_EQ(split->sizes().value(0), bottom());
+    EXPECT_EQ(form->Ini().ReadInt("MainUI", "MainSplit", -1), 150);
+    // Hidden again while at the bottom: the earlier position stays.
+    form->pShowInventory(false);
+    EXPECT_EQ(form->Ini().ReadInt("MainUI", "MainSplit", -1), 150);
+    // A resize keeps it at the bottom.
+    form->resize(form->width(), form->height() + 80);
+    settle();
+    EXPECT_EQ(split->sizes().value(0), bottom());
+    show->trigger();
+    EXPECT_EQ(split->sizes().value(0), 150);
+    ASSERT_TRUE(form->FormClose());
+    form.reset();
+    settings::TIniEditor ini(QStringLiteral("Corvane.ini"));
+    EXPECT_TRUE(ini.ReadBool("MainUI", "ShowInventory", false));
+    EXPECT_EQ(ini.ReadInt("MainUI", "MainSplit", -1), 150);
+}
+
 TEST_F(Shell, StatusBarHintsAndTheQuickSave) {
     startShell();
     onair::TStatusPanels& bar = *form->StatusPanels();
@@ -692,7 +719,7 @@ TEST_F(Shell, NowPlayingJumpOnlyOnTodaysTabAndPastTheHeader) {
 
 TEST_F(Shell, DayTabChangeComputesTheHourTotalsAndTheOpenButton) {
     startShell();
-    QAction* open = action("abcTBBOpenLog");
+    QAction* open = action("abcTBBtnOpenLog");
     ASSERT_NE(open, nullptr);
     form->LogPages()->showTab(logedit::TLogDay::Tomorrow);
     EXPECT_FALSE(open->isEnabled());

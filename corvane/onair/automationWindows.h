@@ -1,0 +1,53 @@
+#pragma once
+// The windows of the automation that the main window shows but other parts of the program make:
+// the switcher status window (made by the tool windows) and the item list that shows the relay
+// map. Each is a hook that stays empty until its maker fills it; the filling code lives in this
+// library, so that the administration never includes a header of the on-air window.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace automation {
+class TcvCOMThread;
+}
+namespace eventlog {
+class TpvLogThread;
+}
+
+namespace onair {
+
+// The switcher status window as the main window drives it.
+class TSwitcherStatusView {
+public:
+    virtual ~TSwitcherStatusView() = default;
+    // As many LED rows as outputs (0 to 4), one LED per input.
+    virtual void pSetLayout(int inputs, int outputs) = 0;
+    // Row 1 to 4 shows the states ("1" on) of its inputs.
+    virtual void pSetRowStatus(int row, const QStringList& states) = 0;
+    // The switcher type it was made for.
+    virtual int switcherType() const = 0;
+    // The window itself, to place, show, raise and hide.
+    virtual QWidget* widget() = 0;
+};
+
+struct TAutomationWindows {
+    // Makes the status window owned by the main window for the switcher type, its COM thread and
+    // the log writer; null while no maker filled the hook.
+    std::function<std::unique_ptr<TSwitcherStatusView>(QWidget* owner, int switcherType,
+                                                       automation::TcvCOMThread* thread,
+                                                       eventlog::TpvLogThread* logWriter)>
+        switcherStatus;
+    // Shows lines in the item list window, modal, centred on the owner, with the caption; the
+    // list widens to its items and carries the top text "Corvane 2" (filled from the start).
+    std::function<void(QWidget* owner, const QString& caption, const QStringList& lines)> relayMap;
+};
+
+// The process's hooks.
+TAutomationWindows& automationWindows();
+
+} // namespace onair
