@@ -23,6 +23,7 @@
 #include "corvane/onair/automationWindows.h"
 #include "corvane/onair/crashReporter.h"
 #include "corvane/onair/cvLogSession.h"
+#include "corvane/onair/reportViewWidths.h"
 #include "corvane/onair/statusPanels.h"
 #include "corvane/onair/switcherLink.h"
 #include "platform/clock.h"

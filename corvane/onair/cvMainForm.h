@@ -91,6 +91,7 @@ class TStatusPanels;
 class TDeck;
 struct TEngineReply;
 class TCrashReporter;
+class TReportViewWidths;
 struct TUnhandledError;
 
 // The copy-data block another process sends the main window: the sender's parameter count and
@@ -327,6 +328,11 @@ public:
     // hidden at the bottom (the position left is kept in MainSplit).
     void pShowInventory(bool show);
     void mnuShowInventoryClick();
+    // The inventory view's column widths per view, under the section prefix ("cvInv").
+    void pLoadReportViewWidths(const QString& prefix);
+    void pSaveReportViewWidths(const QString& prefix);
+    void pOpenClockWindow();
+    void mnuShowClockClick();
     void FormResize();
     QSplitter* MainSplitter() const { return mainSplit_; }
     void mnuShowDayTabsClick();
@@ -482,7 +488,10 @@ private:
     QAction* pmiValidateLog_ = nullptr;
     QAction* mnuShowToolbar_ = nullptr;
     QAction* mnuShowInventory_ = nullptr;
+    QAction* mnuShowClock_ = nullptr;
     QSplitter* mainSplit_ = nullptr;
+    std::unique_ptr<TReportViewWidths> invWidths_;
+    QString invWidthsView_; // the view whose widths the table shows
     QAction* mnuViewAudioScanLog_ = nullptr;
     QAction* mnuViewLogSourceFile_ = nullptr;
     QAction* mnuGetHostInfo_ = nullptr;

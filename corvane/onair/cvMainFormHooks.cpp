@@ -36,13 +36,16 @@ void TfrmCVMainForm::pRestoreDeckSettings() {}
 void TfrmCVMainForm::pFitDecks() {}
 void TfrmCVMainForm::pSetUpRemoteStarts() {}
 void TfrmCVMainForm::pRestoreHotButtonSettings() {}
-void TfrmCVMainForm::pOpenStartUpWindows() {}
+void TfrmCVMainForm::pOpenStartUpWindows() {
+    // The clock, when "Show Clock" was checked at the last close.
+    if (mnuShowClock_ && mnuShowClock_->isChecked())
+        pOpenClockWindow();
+}
 void TfrmCVMainForm::pCloseToolWindows() {
     pCloseSwitcherStatus();
 }
 
 // ---- Menus and views, window placement, the status bar, the log search dialog.
 void TfrmCVMainForm::pInitFormFields() {}
-void TfrmCVMainForm::pLoadInvColumnWidths() {}
 
 } // namespace onair

@@ -12,6 +12,7 @@
 #include "corvane/logedit/logOpenCommands.h"
 #include "corvane/logedit/logPages.h"
 #include "corvane/logedit/mainLogs.h"
+#include "corvane/onair/reportViewWidths.h"
 #include "corvane/onair/statusPanels.h"
 #include "corvane/onair/windowPlacement.h"
 
@@ -116,6 +117,9 @@ void TfrmCVMainForm::pRestoreViewSettings() {
         logToolBar_->setVisible(toolbar);
     if (mnuShowToolbar_)
         mnuShowToolbar_->setChecked(toolbar);
+    if (mnuShowClock_)
+        mnuShowClock_->setChecked(
+            ini_.ReadBool(QStringLiteral("ClockDlg"), QStringLiteral("ShowClock"), false));
     if (mnuShowInventory_) {
         const bool inventory = ini_.ReadBool(kMainUI, QStringLiteral("ShowInventory"), true);
         mnuShowInventory_->setChecked(inventory);
@@ -146,7 +150,14 @@ void TfrmCVMainForm::pRestoreViewSettings() {
 
 void TfrmCVMainForm::pSaveViewSettings() {
     pSaveWindowPlacement();
+    pSaveReportViewWidths(QStringLiteral("cvInv"));
     ini_.WriteBool(kMainUI, QStringLiteral("ShowToolBar"), logToolBar_ && !logToolBar_->isHidden());
+    if (mnuShowClock_) {
+        // The tool windows may have gone already: the check then tells what was shown.
+        QWidget* clock = shellHooks.clockWindow ? shellHooks.clockWindow(false) : nullptr;
+        ini_.WriteBool(QStringLiteral("ClockDlg"), QStringLiteral("ShowClock"),
+                       clock ? clock->isVisible() : mnuShowClock_->isChecked());
+    }
     if (mnuShowInventory_ && mainSplit_) {
         const bool inventory = mnuShowInventory_->isChecked();
         ini_.WriteBool(kMainUI, QStringLiteral("ShowInventory"), inventory);
@@ -184,6 +195,44 @@ void TfrmCVMainForm::createInventorySplitter() {
     mainSplit_->setStretchFactor(0, 1);
     mainSplit_->setStretchFactor(1, 0);
     centralLayout_->insertWidget(at < 0 ? 0 : at, mainSplit_, 1);
+    // Each view shows its own column widths.
+    pLoadInvColumnWidths();
+    connect(inventoryView_->viewCombo(), &QComboBox::currentIndexChanged, this, [this] {
+        if (!invWidths_)
+            return;
+        QHeaderView* header = inventoryView_->table()->horizontalHeader();
+        invWidths_->setWidths(invWidthsView_, TReportViewWidths::headerWidths(header));
+        invWidthsView_ = inventoryView_->currentViewName();
+        TReportViewWidths::applyWidths(header, invWidths_->widths(invWidthsView_));
+    });
+}
+
+void TfrmCVMainForm::pLoadInvColumnWidths() {
+    pLoadReportViewWidths(QStringLiteral("cvInv"));
+}
+
+void TfrmCVMainForm::pLoadReportViewWidths(const QString& prefix) {
+    if (!inventoryView_)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QHeaderView* header = inventoryView_->table()->horizontalHeader();
+    if (!invWidths_)
+        invWidths_ = std::make_unique<TReportViewWidths>();
+    invWidths_->load(ini_, prefix, logedit::TInventoryView::viewNames(),
+                     TReportViewWidths::headerWidths(header));
+    invWidthsView_ = inventoryView_->currentViewName();
+    TReportViewWidths::applyWidths(header, invWidths_->widths(invWidthsView_));
+    QApplication::restoreOverrideCursor();
+}
+
+void TfrmCVMainForm::pSaveReportViewWidths(const QString& prefix) {
+    if (!inventoryView_ || !invWidths_)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    invWidths_->setWidths(invWidthsView_,
+                          TReportViewWidths::headerWidths(inventoryView_->table()->horizontalHeader()));
+    invWidths_->save(ini_, prefix);
+    QApplication::restoreOverrideCursor();
 }
 
 void TfrmCVMainForm::pShowInventory(bool show) {
@@ -208,6 +257,29 @@ void TfrmCVMainForm::mnuShowInventoryClick() {
 void TfrmCVMainForm::FormResize() {
     if (mainSplit_ && mnuShowInventory_ && !mnuShowInventory_->isChecked())
         setSplitPosition(mainSplit_, mainSplit_->height());
+}
+
+// ---- the clock window
+
+void TfrmCVMainForm::pOpenClockWindow() {
+    if (!shellHooks.clockWindow || shellHooks.clockWindow(false))
+        return;
+    if (QWidget* clock = shellHooks.clockWindow(true)) {
+        clock->show();
+        activateWindow();
+    }
+}
+
+void TfrmCVMainForm::mnuShowClockClick() {
+    QWidget* clock = shellHooks.clockWindow ? shellHooks.clockWindow(false) : nullptr;
+    if (mnuShowClock_->isChecked()) {
+        if (clock)
+            clock->show();
+        else
+            pOpenClockWindow();
+    } else if (clock && clock->isVisible()) {
+        clock->hide();
+    }
 }
 
 // ---- the toolbar and the day tabs

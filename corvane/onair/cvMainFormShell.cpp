@@ -22,6 +22,7 @@
 #include "corvane/logedit/logSearch.h"
 #include "corvane/logedit/mainLogs.h"
 #include "corvane/logedit/spotClipboard.h"
+#include "corvane/onair/automationWindows.h"
 #include "corvane/onair/crashReporter.h"
 #include "platform/clock.h"
 #include "platform/dialogservice.h"
@@ -132,6 +133,14 @@ void TfrmCVMainForm::createShellMenus() {
     mnuShowInventory_->setChecked(true);
     connect(mnuShowInventory_, &QAction::triggered, this, [this] { mnuShowInventoryClick(); });
     createInventorySplitter();
+    mnuShowClock_ = named(mnuView_->addAction(QStringLiteral("Show Clock")), "mnuShowClock");
+    mnuShowClock_->setCheckable(true);
+    connect(mnuShowClock_, &QAction::triggered, this, [this] { mnuShowClockClick(); });
+    // The floating windows that activation keeps on top.
+    shellHooks.floatingWindows.push_back(
+        [this]() -> QWidget* { return shellHooks.clockWindow ? shellHooks.clockWindow(false) : nullptr; });
+    shellHooks.floatingWindows.push_back(
+        [this]() -> QWidget* { return switcherStatus_ ? switcherStatus_->widget() : nullptr; });
     connect(mnuView_, &QMenu::aboutToShow, this, [this] { mnuViewClick(); });
 
     // Help: the troubleshooting views, the display defaults, About.
@@ -201,6 +210,10 @@ void TfrmCVMainForm::mnuViewClick() {
     if (mnuShowCartStatus_)
         mnuShowCartStatus_->setChecked(session_->ShowCartStatus);
     mnuShowToolbar_->setChecked(logToolBar_ && !logToolBar_->isHidden());
+    {
+        QWidget* clock = shellHooks.clockWindow ? shellHooks.clockWindow(false) : nullptr;
+        mnuShowClock_->setChecked(clock && clock->isVisible());
+    }
     if (mnuShowDayTabs_ && logPages_)
         mnuShowDayTabs_->setChecked(!logPages_->tabs()->tabBar()->isHidden());
 }

@@ -25,6 +25,10 @@ struct TShellHooks {
     std::function<bool(const QString& stationGUID, int defaultDeck)> showPreferences;
     // Each gets the log items' states whenever they change ("Automation Setup").
     std::vector<std::function<void(const TLogMenuStates& states)>> logMenuStateHooks;
+    // The clock window: made (owned by the main window, its settings read from [ClockDlg], placed
+    // beside the main window and captioned "Corvane") when asked to create and none exists; null
+    // while none exists or no maker filled the hook.
+    std::function<QWidget*(bool create)> clockWindow;
     // The floating windows kept on top when the main window is activated (the clock, the
     // count-down clock, the switcher status window, the hot-button wall); null entries are skipped.
     std::vector<std::function<QWidget*()>> floatingWindows;

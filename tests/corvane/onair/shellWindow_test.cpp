@@ -4,6 +4,7 @@
 #include "common/eventlog/pvAppEventLog.h"
 #include "common/settings/iniEditor.h"
 #include "common/ui/aboutDX.h"
+#include "corvane/logedit/inventoryView.h"
 #include "corvane/logedit/logEditor.h"
 #include "corvane/logedit/logGridView.h"
 #include "corvane/logedit/logPages.h"
@@ -14,6 +15,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QHeaderView>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSplitter>
@@ -648,6 +650,55 @@ TEST_F(Shell, TheInventorySplitterHidesAtTheBottomAndKeepsItsPosition) {
     settings::TIniEditor ini(QStringLiteral("Corvane.ini"));
     EXPECT_TRUE(ini.ReadBool("MainUI", "ShowInventory", false));
     EXPECT_EQ(ini.ReadInt("MainUI", "MainSplit", -1), 150);
+}
+
+TEST_F(Shell, EachInventoryViewKeepsItsColumnWidths) {
+    startShell("", "[cvInv.ExpCarts]\r\n0=91\r\n1=92\r\n");
+    logedit::TInventoryView* view = form->InventoryView();
+    ASSERT_NE(view, nullptr);
+    QHeaderView* header = view->table()->horizontalHeader();
+    ASSERT_GT(header->count(), 2);
+    const int allFirst = header->sectionSize(0);
+    view->selectView("ExpCarts");
+    EXPECT_EQ(header->sectionSize(0), 91);
+    EXPECT_EQ(header->sectionSize(1), 92);
+    header->resizeSection(2, 133);
+    view->selectView("AllCarts");
+    EXPECT_EQ(header->sectionSize(0), allFirst);
+    header->resizeSection(0, 77);
+    ASSERT_TRUE(form->FormClose());
+    form.reset();
+    settings::TIniEditor ini(QStringLiteral("Corvane.ini"));
+    EXPECT_EQ(ini.ReadInt("cvInv.AllCarts", "0", -1), 77);
+    EXPECT_EQ(ini.ReadInt("cvInv.ExpCarts", "0", -1), 91);
+    EXPECT_EQ(ini.ReadInt("cvInv.ExpCarts", "2", -1), 133);
+    EXPECT_NE(ini.ReadInt("cvInv.UserCarts", "0", -1), -1);
+}
+
+TEST_F(Shell, TheClockOpensBesideTheHookAndItsKeyIsWrittenAtClose) {
+    startShell();
+    std::unique_ptr<QWidget> clock;
+    int made = 0;
+    form->shellHooks.clockWindow = [&](bool create) -> QWidget* {
+        if (!clock && create) {
+            ++made;
+            clock = std::make_unique<QWidget>();
+        }
+        return clock.get();
+    };
+    QAction* show = action("mnuShowClock");
+    show->trigger();
+    ASSERT_TRUE(clock);
+    EXPECT_TRUE(clock->isVisible());
+    show->trigger();
+    EXPECT_FALSE(clock->isVisible());
+    show->trigger();
+    EXPECT_EQ(made, 1); // the window is shown again, not made again
+    form->mnuViewClick();
+    EXPECT_TRUE(show->isChecked());
+    ASSERT_TRUE(form->FormClose());
+    form.reset();
+    EXPECT_TRUE(settings::TIniEditor(QStringLiteral("Corvane.ini")).ReadBool("ClockDlg", "ShowClock", false));
 }
 
 TEST_F(Shell, StatusBarHintsAndTheQuickSave) {
