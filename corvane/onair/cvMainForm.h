@@ -332,6 +332,8 @@ public:
     void pLoadReportViewWidths(const QString& prefix);
     void pSaveReportViewWidths(const QString& prefix);
     void pOpenClockWindow();
+    // Lays the seven quick hot buttons out in one column of the panel.
+    void abcSpeedPanelHotButtonsResize(QWidget* panel, const QList<QWidget*>& buttons);
     void mnuShowClockClick();
     void FormResize();
     QSplitter* MainSplitter() const { return mainSplit_; }

@@ -259,6 +259,17 @@ void TfrmCVMainForm::FormResize() {
         setSplitPosition(mainSplit_, mainSplit_->height());
 }
 
+// ---- the quick hot buttons
+
+void TfrmCVMainForm::abcSpeedPanelHotButtonsResize(QWidget* panel, const QList<QWidget*>& buttons) {
+    if (!panel)
+        return;
+    constexpr int kMargin = 2, kRowGap = 2;
+    for (int i = 0; i < buttons.size() && i < 7; ++i)
+        if (buttons[i])
+            buttons[i]->setGeometry(fQuickButtonRect(panel->size(), i, kMargin, kMargin, kRowGap));
+}
+
 // ---- the clock window
 
 void TfrmCVMainForm::pOpenClockWindow() {

@@ -81,6 +81,8 @@ TStatusPanels::TStatusPanels(QStatusBar* bar) : QObject(bar), bar_(bar) {
                 p.box->setMinimumWidth(widths[i]);
             bar->addPermanentWidget(p.box);
         }
+        if (i == 6)
+            p.text->setText(QStringLiteral("Host connection status"));
     }
 }
 

@@ -111,4 +111,10 @@ void pWritePlacement(settings::TIniEditor& ini, const QList<ui::MonitorInfo>& mo
                      maximized ? QStringLiteral("wsMaximized") : QStringLiteral("wsNormal"));
 }
 
+QRect fQuickButtonRect(QSize panel, int index, int horizontalMargin, int verticalMargin, int rowGap) {
+    const int height = (panel.height() - 2 * verticalMargin - 6 * rowGap) / 7;
+    const int width = panel.width() - 2 * horizontalMargin;
+    return QRect(horizontalMargin, verticalMargin + index * (height + rowGap), width, height);
+}
+
 } // namespace onair

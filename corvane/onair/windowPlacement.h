@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -51,5 +52,9 @@ TPlacement fRestorePlacement(const QList<ui::MonitorInfo>& monitors, const TStor
 // Writes the placement of a window whose frame lies at `framePos` (desktop coordinates).
 void pWritePlacement(settings::TIniEditor& ini, const QList<ui::MonitorInfo>& monitors, QPoint framePos,
                      QSize frameSize, QSize client, bool maximized, bool minimized);
+
+// The quick hot-button panel holds its seven buttons in one column: the rectangle of button
+// `index` (0-6) in a panel of the size, with the margins and the gap between rows.
+QRect fQuickButtonRect(QSize panel, int index, int horizontalMargin, int verticalMargin, int rowGap);
 
 } // namespace onair

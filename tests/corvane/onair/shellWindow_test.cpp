@@ -352,6 +352,23 @@ TEST(WindowPlacement, SavedRelativeToItsMonitorAndAMaximisedCloseKeepsTheNormalP
     qunsetenv("CORVANE_HOME");
 }
 
+TEST(QuickButtonPanel, SevenButtonsInOneColumn) {
+    struct Case {
+        QSize panel;
+        int margin, gap, index;
+        QRect rect;
+    };
+    const Case cases[] = {
+        {{100, 300}, 2, 2, 0, {2, 2, 96, 40}}, // (300 - 4 - 12) / 7 = 40
+        {{100, 300}, 2, 2, 6, {2, 254, 96, 40}},
+        {{80, 100}, 0, 3, 1, {0, 14, 80, 11}}, // (100 - 18) / 7 = 11, a remainder dropped
+        {{80, 20}, 2, 2, 3, {2, 8, 76, 0}},    // too small: empty rows
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(onair::fQuickButtonRect(c.panel, c.index, c.margin, c.margin, c.gap), c.rect)
+            << c.panel.width() << "x" << c.panel.height() << " #" << c.index;
+}
+
 // ---------------------------------------------------------------- the status bar
 
 TEST(StatusBar, KeyboardLightsFromTheLedClass) {
