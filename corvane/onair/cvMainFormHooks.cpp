@@ -45,7 +45,4 @@ void TfrmCVMainForm::pCloseToolWindows() {
     pCloseSwitcherStatus();
 }
 
-// ---- Menus and views, window placement, the status bar, the log search dialog.
-void TfrmCVMainForm::pInitFormFields() {}
-
 } // namespace onair

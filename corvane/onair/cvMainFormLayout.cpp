@@ -8,6 +8,7 @@
 #include "common/ui/monitors.h"
 #include "corvane/logedit/inventoryView.h"
 #include "corvane/logedit/logEditor.h"
+#include "corvane/logedit/logGridModel.h"
 #include "corvane/logedit/logGridView.h"
 #include "corvane/logedit/logOpenCommands.h"
 #include "corvane/logedit/logPages.h"
@@ -383,6 +384,17 @@ void TfrmCVMainForm::pInstallHintHandler() {
             cxPageLogChange();
         });
     }
+}
+
+// ---- the log display's working fields
+
+void TfrmCVMainForm::pInitFormFields() {
+    // The decoded rows the grids keep (the current row's record among them) start again; the
+    // default colours of cart rows (navy on the button face, no style) come from the cart
+    // categories whenever no category matches.
+    if (logs_)
+        for (TLogDay day : {TLogDay::Today, TLogDay::Tomorrow})
+            logs_->gridModel(day).invalidateRowCache();
 }
 
 // ---- help contexts
