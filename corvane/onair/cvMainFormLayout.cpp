@@ -13,6 +13,7 @@
 #include "corvane/logedit/logOpenCommands.h"
 #include "corvane/logedit/logPages.h"
 #include "corvane/logedit/mainLogs.h"
+#include "corvane/onair/deck.h"
 #include "corvane/onair/reportViewWidths.h"
 #include "corvane/onair/statusPanels.h"
 #include "corvane/onair/windowPlacement.h"
@@ -412,6 +413,23 @@ void TfrmCVMainForm::pSetHelpContexts() {
     }
     set(statusBar(), 25073);
     set(autoButton_, 25074);
+    if (inventoryView_) {
+        set(inventoryView_->viewCombo(), 19093);
+        set(inventoryView_->maskCombo(), 19082);
+        set(inventoryView_->table(), 19092);
+    }
+    for (int channel = 0; channel < 3; ++channel) {
+        TDeck* deck = Deck(channel);
+        if (!deck)
+            continue;
+        set(deck, 25087);
+        set(deck->stopButton(), 25075);
+        set(deck->playButton(), channel == 0 ? 25076 : 25082);
+        if (channel > 0)
+            set(deck->logButton(), 25083);
+    }
+    // The quick hot buttons (25077), the audio clipboard (25084) and the running-actions panel
+    // (25086) carry theirs from the units that make them.
 }
 
 } // namespace onair

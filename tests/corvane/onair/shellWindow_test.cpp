@@ -14,11 +14,14 @@
 #include "onAirWindowTest.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QListView>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -793,6 +796,27 @@ TEST_F(Shell, DayTabChangeComputesTheHourTotalsAndTheOpenButton) {
     form->LogPages()->showTab(logedit::TLogDay::Today);
     EXPECT_TRUE(open->isEnabled());
     EXPECT_EQ(form->StatusPanels()->text(2), "Log: 10");
+}
+
+TEST_F(Shell, HelpContextsAreKeptAsData) {
+    startShell();
+    struct Case {
+        QObject* control;
+        int context;
+    };
+    const Case cases[] = {{form.get(), 25099},
+                          {form->LogPages()->hourList(), 19095},
+                          {form->LogPages()->grid(logedit::TLogDay::Today), 19096},
+                          {form->LogPages()->grid(logedit::TLogDay::Tomorrow), 25176},
+                          {form->InventoryView()->viewCombo(), 19093},
+                          {form->InventoryView()->maskCombo(), 19082},
+                          {form->statusBar(), 25073},
+                          {form->AutoButton(), 25074},
+                          {form->Deck(0)->stopButton(), 25075},
+                          {form->Deck(0)->playButton(), 25076}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.control->property("helpContext").toInt(), c.context)
+            << c.control->objectName().toStdString();
 }
 
 TEST_F(Shell, GetHostInfoWithASilentEngineShowsTheSessionsValues) {
