@@ -18,6 +18,7 @@
 #include <exception>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <initializer_list>
 #include <typeinfo>
 #include <unistd.h>
 
@@ -63,6 +64,13 @@ void safeWrite(int fd, const char* text) {
         text += n;
         left -= std::size_t(n);
     }
+}
+
+// The parts one after another into out (which must hold them all).
+void joinInto(char* out, std::initializer_list<const char*> parts) {
+    out[0] = 0;
+    for (const char* part : parts)
+        std::strcat(out, part);
 }
 
 // Decimal digits of value, at least width of them, into out (which holds 24 characters).
@@ -139,33 +147,16 @@ void onFatalSignal(int sig, siginfo_t*, void*) {
         formatNumber(num, sig, 1);
 
         char path[2400];
-        path[0] = 0;
-        if (gTarget.daily) {
-            std::strcat(path, gTarget.folder);
-            std::strcat(path, y);
-            std::strcat(path, mo);
-            std::strcat(path, d);
-            std::strcat(path, gTarget.tail);
-        } else {
-            std::strcat(path, gTarget.singleFile);
-        }
+        if (gTarget.daily)
+            joinInto(path, {gTarget.folder, y, mo, d, gTarget.tail});
+        else
+            joinInto(path, {gTarget.singleFile});
         int fd = path[0] ? ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644) : -1;
         if (fd < 0)
             fd = STDERR_FILENO;
+        // The event log's own time stamp, "yyyy-mm-dd hh:nn:ss.zzz ".
         char stamp[80];
-        stamp[0] = 0;
-        std::strcat(stamp, y);
-        std::strcat(stamp, "-");
-        std::strcat(stamp, mo);
-        std::strcat(stamp, "-");
-        std::strcat(stamp, d);
-        std::strcat(stamp, " ");
-        std::strcat(stamp, h);
-        std::strcat(stamp, ":");
-        std::strcat(stamp, mi);
-        std::strcat(stamp, ":");
-        std::strcat(stamp, s);
-        std::strcat(stamp, ".000 ");
+        joinInto(stamp, {y, "-", mo, "-", d, " ", h, ":", mi, ":", s, ".000 "});
         safeWrite(fd, stamp);
         safeWrite(fd, "[Corvane 2 ] Fatal signal ");
         safeWrite(fd, num);
