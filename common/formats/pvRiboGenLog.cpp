@@ -341,9 +341,14 @@ bool TpvRiboGenLog::fSaveLog(const QString& fileName, const TRiboLogArray& log, 
     const qint64 count = qint64(log.size());
     const qint64 needed = count * TRiboLogRec::LineSize;
     const qint64 old = fGetFileSize(fileName);
-    const qint64 free = fGetDiskFree(fileName);
-    // An unknown free space (0) does not stop the save.
-    if (free > 0 && free - old < needed) {
+    // A free space that cannot be read does not stop the save (the temporary file and its rename
+    // keep the old log whole if the disk fills); one known to be short does.
+    TDiskSpace space;
+    const bool spaceKnown = pvGetDiskSpace(QFileInfo(fileName).absolutePath(), space);
+    if (!spaceKnown)
+        logError("The free space of the drive of " + fileName +
+                 " could not be read; the log is saved without that check. [fSaveLog]");
+    if (spaceKnown && space.availableBytes - old < needed) {
         const QString msg =
             QStringLiteral("There's not enough disk space on the target drive to save the finished log.");
         logError(msg + " (" + fileName + ") [fSaveLog]");

@@ -618,7 +618,7 @@ bool TKubHeaderClass::fUpdateFileHeader(const TKubFileRec& rec, bool makeAlterna
     }
     const QString temp = changeExt(path, QStringLiteral(".^^^"));
     status("Copying " + path + " to " + temp);
-    switch (copyFileWithStamp(path, temp)) {
+    switch (copyFileToTemporary(path, temp)) {
     case CopyResult::Ok:
         break;
     case CopyResult::SourceOpen:

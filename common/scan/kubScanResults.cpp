@@ -3,6 +3,7 @@
 #include "common/formats/byteFields.h"
 #include "platform/textcodec.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -105,9 +106,20 @@ bool fSaveScanResults(TKubHeaderClass& hc, const std::vector<TKubFileRec>& ext, 
     if (nodeFilter == 0)
         nodeFilter = formats::AllNodes;
     const int step = progressStep(ext.size());
+    // The records go to a temporary file beside the old one, renamed over it once complete; an
+    // existing file that may not be written (read-only) is refused as an open for writing would
+    // be, never replaced.
+    const QFileInfo info(fileName);
+    const bool exists = info.exists();
     QSaveFile f(fileName);
     f.setDirectWriteFallback(false);
-    if (!f.open(QIODevice::WriteOnly)) {
+    const bool opened = f.open(QIODevice::WriteOnly);
+    const bool readOnly = !(info.permissions() & QFileDevice::WriteOwner) || !info.isWritable();
+    if (exists && (!opened || readOnly)) {
+        message = "Unable to open " + fileName + "." + "Access to the file was denied.";
+        return false;
+    }
+    if (!opened) {
         message = "Unable to create the file: " + fileName + ".";
         return false;
     }

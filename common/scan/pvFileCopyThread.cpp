@@ -74,7 +74,7 @@ void TpvFileCopyThread::Execute() {
     const QString name = target.fileName();
     const int dot = name.lastIndexOf('.');
     const QString temp = targetFolder + (dot > 0 ? name.left(dot) : name) + ".^^^";
-    if (formats::copyFileWithStamp(SourceFile, temp, &err) != formats::CopyResult::Ok)
+    if (formats::copyFileToTemporary(SourceFile, temp, &err) != formats::CopyResult::Ok)
         return result(1, "Error: File copy to temporary file failed with error code " + QString::number(err) +
                              ".");
     line("Copy " + SourceFile + " to temporary file " + temp + " successful.");

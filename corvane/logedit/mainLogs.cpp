@@ -160,9 +160,10 @@ bool TMainLogs::fLoadInv(const QString& fileName, bool explicitFile) {
         file = defaultInventoryFile();
     const QString path = resolved(file);
     if (!fileExists(path)) {
+        // Placed over the main window (the window this unit serves).
         platform::TimedMessageDlg("Inventory file: " + file + " does not exist.",
                                   platform::MsgDlgType::mtInformation, platform::mbOK, 0, platform::mrOk,
-                                  nullptr, 3000);
+                                  dynamic_cast<QObject*>(&window_), 3000);
         eventlog::pLogEvent(kCorvane, "fLoadInv: Inventory file does not exist. [ " + file + " ]",
                             eventlog::llNormal);
         return false;

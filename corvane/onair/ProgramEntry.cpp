@@ -10,42 +10,15 @@
 #include "corvane/onair/crashReporter.h"
 #include "corvane/onair/cvMainForm.h"
 #include "corvane/onair/wzOnceOnly.h"
+#include "platform/closeSignals.h"
 #include "platform/datetime.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
 #include <memory>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace onair {
-
-namespace {
-
-// The signal handler only writes the signal's number into this socket pair; the main thread
-// reads it from its event loop.
-int signalFds[2] = {-1, -1};
-
-extern "C" void onCloseSignal(int signo) {
-    const unsigned char b = static_cast<unsigned char>(signo);
-    [[maybe_unused]] const ssize_t n = ::write(signalFds[1], &b, 1);
-}
-
-void installCloseSignals() {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalFds) != 0)
-        return;
-    struct sigaction sa {};
-    sa.sa_handler = onCloseSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
-}
-
-} // namespace
 
 std::unique_ptr<ui::TfrmGenericSplash> fShowSplash() {
     QImage bitmap;
@@ -67,7 +40,7 @@ std::unique_ptr<ui::TfrmGenericSplash> fShowSplash() {
 }
 
 int ProgramEntry(int argc, char** argv) {
-    installCloseSignals();
+    platform::installCloseSignals();
     TCvApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(TfrmCVMainForm::AppTitle));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -106,15 +79,8 @@ int ProgramEntry(int argc, char** argv) {
         form->SetSplash(std::move(splash));
         form->attachInstanceGuard(&guard);
 
-        std::unique_ptr<QSocketNotifier> signalNotifier;
-        if (signalFds[0] >= 0) {
-            signalNotifier = std::make_unique<QSocketNotifier>(signalFds[0], QSocketNotifier::Read);
-            QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, form.get(), [f = form.get()] {
-                unsigned char b = 0;
-                if (::read(signalFds[0], &b, 1) == 1)
-                    f->pCloseBySignal(b);
-            });
-        }
+        std::unique_ptr<QSocketNotifier> signalNotifier = platform::closeSignalNotifier(
+            form.get(), [f = form.get()](int signo) { f->pCloseBySignal(signo); });
 
         form->show();
         result = QApplication::exec();

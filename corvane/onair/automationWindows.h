@@ -15,6 +15,9 @@ class QWidget;
 namespace automation {
 class TcvCOMThread;
 }
+namespace database {
+class TDMNexus;
+}
 namespace eventlog {
 class TpvLogThread;
 }
@@ -35,6 +38,16 @@ public:
     virtual QWidget* widget() = 0;
 };
 
+// What the automation setup window is opened with.
+struct TAutomationSetupRequest {
+    int page = 0; // the page to select when it is above 0 and below the page count
+    QString iniFileName;
+    int logDetailLevel = 0;
+    unsigned availableTaskKinds = 0; // bit n: task kind n may be created
+    eventlog::TpvLogThread* logWriter = nullptr;
+    database::TDMNexus* nexus = nullptr; // the program's database module
+};
+
 struct TAutomationWindows {
     // Makes the status window owned by the main window for the switcher type, its COM thread and
     // the log writer; null while no maker filled the hook.
@@ -45,6 +58,11 @@ struct TAutomationWindows {
     // Shows lines in the item list window, modal, centred on the owner, with the caption; the
     // list widens to its items and carries the top text "Corvane 2" (filled from the start).
     std::function<void(QWidget* owner, const QString& caption, const QStringList& lines)> relayMap;
+    // The running actions, when set (tests); otherwise the item list window shows them, not
+    // widened to its items.
+    std::function<void(QWidget* owner, const QString& caption, const QStringList& lines)> runningActions;
+    // Shows the automation setup window modally, centred on the owner, and frees it.
+    std::function<void(QWidget* owner, const TAutomationSetupRequest& request)> showAutomationSetup;
 };
 
 // The process's hooks.

@@ -20,6 +20,7 @@
 #include "corvane/logedit/mainLogs.h"
 #include "corvane/logedit/scanControl.h"
 #include "corvane/logedit/spotClipboard.h"
+#include "corvane/onair/automationRunning.h"
 #include "corvane/onair/automationWindows.h"
 #include "corvane/onair/crashReporter.h"
 #include "corvane/onair/cvLogSession.h"
@@ -61,6 +62,7 @@ TfrmCVMainForm::TfrmCVMainForm(QWidget* parent) : QMainWindow(parent) {
     createMenus();
     createOnAirMenus();
     createAutomationMenu();
+    createAutomationRunning();
     createLogToolBar();
     FormCreate();
     createShellMenus();

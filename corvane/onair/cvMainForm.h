@@ -57,9 +57,13 @@ namespace database {
 class TDMNexus;
 }
 namespace formats {
-struct TRiboLogRec;
 class TpvAuditRptThread;
+struct TRiboLogRec;
 } // namespace formats
+namespace automation {
+class TpvStartPlay;
+class TpvStopPlay;
+} // namespace automation
 namespace logedit {
 class TLogEditor;
 class TMainLogs;
@@ -86,6 +90,7 @@ using automation::TcvAppThread;
 class TOnceOnly;
 class TSwitcherLink;
 class TSwitcherStatusView;
+class TAutomationRunning;
 class TCvLogSession;
 class TStatusPanels;
 class TDeck;
@@ -579,6 +584,35 @@ public:
     // Starts an action (the action threads' part fills it).
     void pCreateActionThread(int actionID);
     void createAutomationMenu();
+    // The action and event threads (cvMainFormAutomation.cpp; their bookkeeping is
+    // TAutomationRunning) and the directives on air (cvMainFormDirectives.cpp).
+    void createAutomationRunning();
+    TAutomationRunning* AutomationRunning() const { return automationRunning_.get(); }
+    void pRemoveRunningEvent(std::uint32_t threadID);
+    void pDoEmergencyAction();
+    void pDisplayRunningActions();
+    void MIDisplayRunningActionsClick() { pDisplayRunningActions(); }
+    void pApplyOpModeToThreads();
+    void pEnterAutomationSetup(int page);
+    void MIAutomationSetupClick();
+    void mnuHelpMainClick();
+    void MIDebugModeClick();
+    // Carries out the directive at the index; a trigger gives the watch time it fired for, which
+    // the directive's time is compared with (0: the clock's second now).
+    void pProcessDirectiveTrigger(int index, platform::TDateTime triggerTime = 0);
+    void pDoHardSync(int index, int channel, int mark, int code);
+    std::unique_ptr<TAutomationRunning> automationRunning_;
+    QAction* MIAutomationSetup_ = nullptr;
+    QAction* MIDisplayRunningActions_ = nullptr;
+    QMenu* mnuHelp_ = nullptr;
+    QAction* MIDebugMode_ = nullptr;
+
+private:
+    void pActionStartPlay(std::uint32_t threadID, const automation::TpvStartPlay& task);
+    void pActionStopPlay(const automation::TpvStopPlay& task);
+    void pPlayCartDirective(int index, const formats::TRiboLogRec& rec, int code);
+
+public:
     // Decks, remote starts, hot buttons, tool windows.
     void pClearDeckDescriptions();
     void pRestoreDeckSettings();

@@ -11,24 +11,9 @@ namespace onair {
 void TfrmCVMainForm::pStartCountDown(const QString&, const QString&, int) {}
 void TfrmCVMainForm::pStopCountDown(const QString&) {}
 void TfrmCVMainForm::pUpdateDeckPlayButtons() {}
-bool TfrmCVMainForm::fEventThreadExists() const {
-    return false;
-}
 
 // ---- The logs and the inventory in the main window (the log pages, the grids, the status light,
 // saving and freeing the logs are in cvMainFormLogs.cpp).
-
-// ---- Automation: the start-up action, the action threads, the event thread, directives and the
-// threads' messages.
-void TfrmCVMainForm::pCreateActionThread(int) {}
-void TfrmCVMainForm::pRunStartUpAction(int, const QString&) {}
-void TfrmCVMainForm::pCreateEventThread() {}
-bool TfrmCVMainForm::fUpdateDirectiveInfo() {
-    return false;
-}
-void TfrmCVMainForm::pUpdateEventThreadDirectiveTime() {}
-void TfrmCVMainForm::OnWM_CV_ACTIONDATA(std::unique_ptr<platform::MessageRecord>) {}
-void TfrmCVMainForm::OnWM_CV_EVENTDATA(std::unique_ptr<platform::MessageRecord>) {}
 
 // ---- Decks 2 and 3, remote starts, hot buttons, clock and count-down windows.
 void TfrmCVMainForm::pClearDeckDescriptions() {}

@@ -187,8 +187,8 @@ void TfrmCVMainForm::pApplyOpMode() {
         setWindowTitle(QStringLiteral("%1 - %2").arg(kSource, longName));
     else
         setWindowTitle(QStringLiteral("%1 - %2 - %3").arg(kSource, session_->StationName, longName));
-    // 4. The event thread and the action threads take the mode when they exist (they belong to
-    // the automation).
+    // 4. The event thread and the action threads take the mode.
+    pApplyOpModeToThreads();
 }
 
 // ---- auto-segue

@@ -93,6 +93,8 @@ void TfrmCVMainForm::OnUnhandledException(const TUnhandledError& error) {
 // ---- the menus made here
 
 QMenu* TfrmCVMainForm::helpMenu() {
+    if (mnuHelp_)
+        return mnuHelp_;
     for (QAction* a : menuBar()->actions())
         if (a->menu() && a->text() == QStringLiteral("&Help"))
             return a->menu();
@@ -276,6 +278,8 @@ void TfrmCVMainForm::pUpdateLogMenuStates() {
     setItems(logEditor_->editMenu(), QStringLiteral("Find Again"), s.findAgain);
     setItems(logEditor_->editMenu(), QStringLiteral("Clear Spot Clipboard"), s.clearSpot);
     setItems(logEditor_->gridPopup(), QStringLiteral("Print Log"), s.popupPrint);
+    if (MIAutomationSetup_)
+        MIAutomationSetup_->setEnabled(s.automationSetup);
     for (const auto& hook : shellHooks.logMenuStateHooks)
         if (hook)
             hook(s);

@@ -9,7 +9,9 @@
 #include "common/formats/pvRibo_AdtRpt_Thread.h"
 #include "common/settings/settingsFiles.h"
 #include "common/ui/genItemList.h"
+#include "common/ui/messageForm.h"
 #include "common/ui/monitors.h"
+#include "corvane/admin/cvAutomationSetup.h"
 #include "corvane/automation/pvSwitchers.h"
 #include "corvane/onair/automationWindows.h"
 #include "corvane/onair/switcherLink.h"
@@ -21,6 +23,25 @@
 #include <QWidget>
 
 namespace onair {
+
+namespace {
+
+// The automation setup window, set up in the order the main program hands over its state.
+void showAutomationSetupWindow(QWidget* owner, const TAutomationSetupRequest& request) {
+    admin::TfrmAutomationSetup window(request.nexus, owner);
+    window.SetLogWriter(request.logWriter);
+    window.SetIniFileName(request.iniFileName);
+    window.pSetLogDetail(request.logDetailLevel);
+    window.setWindowFlag(Qt::WindowMinimizeButtonHint, false);
+    window.pSetAvailableTasks(request.availableTaskKinds);
+    window.SetStartPage(request.page);
+    window.pApplyLookAndFeel();
+    if (owner)
+        ui::CenterOverForm(owner, &window);
+    window.exec();
+}
+
+} // namespace
 
 TAutomationWindows& automationWindows() {
     // The relay map shows in the item list window; the status window comes with the tool windows.
@@ -35,6 +56,7 @@ TAutomationWindows& automationWindows() {
             ui::centreOverParentWindow(&list);
             list.exec();
         };
+        w.showAutomationSetup = showAutomationSetupWindow;
         return w;
     }();
     return windows;

@@ -69,7 +69,12 @@ void TdmIp::Disconnect() {
 }
 
 bool TdmIp::writeLine(const QByteArray& bytes) {
-    return socket_->write(bytes) == bytes.size();
+    // Out at once, not when the event loop next comes round: a play command waits for nothing
+    // the main window does after sending it.
+    if (socket_->write(bytes) != bytes.size())
+        return false;
+    socket_->flush();
+    return true;
 }
 
 bool TdmIp::fSendEngineCmd(int mode, const QString& command, QString& resultText) {
@@ -157,6 +162,8 @@ void TdmIp::postPacket(const QString& text, std::int32_t code, std::int32_t coun
 }
 
 void TdmIp::onConnected() {
+    // Each line is a segment of its own, never held back for an acknowledgement.
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     pending_.clear();
     WriteSocketLog("Connected to " + hostText_ + '.');
     postPacket(QStringLiteral("9"), pktConnected, 0);

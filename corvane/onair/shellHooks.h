@@ -23,7 +23,7 @@ struct TShellHooks {
     // Shows the preferences window modally for the station (its identity) and the default
     // hot-button deck; true when it saved changes. Empty, nothing opens.
     std::function<bool(const QString& stationGUID, int defaultDeck)> showPreferences;
-    // Each gets the log items' states whenever they change ("Automation Setup").
+    // Each gets the log items' states whenever they change (items made by later parts).
     std::vector<std::function<void(const TLogMenuStates& states)>> logMenuStateHooks;
     // The clock window: made (owned by the main window, its settings read from [ClockDlg], placed
     // beside the main window and captioned "Corvane") when asked to create and none exists; null

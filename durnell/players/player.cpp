@@ -33,38 +33,36 @@ QString num(std::int64_t v) {
     return QString::number(v);
 }
 
-// The first frame of sound of a Kub PCM file (16-bit samples, most significant byte first) in
-// its first `frames` frames: the first frame holding a sample whose magnitude is above 1, tested
-// after the byte swap. -1 when there is none (or the file cannot be read).
-std::int64_t findSoundStart(const QString& path, std::uint32_t offset, int channels, int rate,
-                            std::uint64_t frames) {
+} // namespace
+
+std::int64_t fSilenceTrimStartMs(const QString& path, std::uint32_t offset, int channels, int rate,
+                                 std::uint64_t frames) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+    if (rate <= 0 || !file.open(QIODevice::ReadOnly) || !file.seek(offset))
         return -1;
     audio::WAVEFORMATEX f;
     audio::pcmBuildWaveHeader(f, 16, channels, rate);
-    const std::uint32_t align = f.nBlockAlign;
-    std::vector<std::uint8_t> chunk(std::size_t(align) * 8192);
-    std::uint64_t done = 0;
-    while (done < frames) {
-        const std::uint64_t want = std::min<std::uint64_t>(frames - done, chunk.size() / align);
-        const qint64 got = file.read(reinterpret_cast<char*>(chunk.data()), qint64(want * align));
-        if (got <= 0)
+    constexpr qint64 kChunk = 256;
+    const qint64 dataBytes = qint64(frames) * f.nBlockAlign;
+    std::uint8_t chunk[kChunk];
+    qint64 count = 0;
+    qint64 read = kChunk;
+    qint64 done = 0;
+    while (done < dataBytes) {
+        count += read;
+        read = file.read(reinterpret_cast<char*>(chunk), std::min(kChunk, dataBytes - done));
+        if (read <= 0)
             return -1;
-        const std::uint32_t bytes = std::uint32_t(got) - std::uint32_t(got) % align;
-        if (bytes == 0)
-            return -1;
-        audio::pcmSwapBytes16(chunk.data(), bytes);
+        done += read;
+        const std::int32_t whole = std::int32_t(read - read % 2);
+        audio::pcmSwapBytes16(chunk, whole);
         std::int32_t position = -1;
-        audio::pcmFindSilenceEnd(&f, chunk.data(), std::int32_t(bytes), 1, position);
+        audio::pcmFindSilenceEnd(&f, chunk, whole, 1, position);
         if (position >= 0)
-            return std::int64_t(done + std::uint32_t(position) / align);
-        done += bytes / align;
+            return std::int64_t(double(count) / (double(rate) * 4) * 1000);
     }
     return -1;
 }
-
-} // namespace
 
 TPlayer::TPlayer(TPlayers& owner, int index)
     : owner_(owner), host_(owner.Host()), index_(index), number_(fNumberOfIndex(index)),
@@ -340,11 +338,11 @@ bool TPlayer::setupPcm(const TPlayRequest& r, const QString& type) {
     const std::uint64_t end = std::min(headerFrames, fileFrames);
     std::uint64_t trim = 0;
     if (host_.Settings().SilenceTrim && end > 0) {
-        const std::int64_t sound = findSoundStart(r.File, r.AudioOffset, channels, rate, end);
-        if (sound >= 0) {
-            trim = std::uint64_t(sound);
+        const std::int64_t startMs = fSilenceTrimStartMs(r.File, r.AudioOffset, channels, rate, end);
+        if (startMs >= 0) {
+            trim = std::uint64_t(startMs) * std::uint64_t(rate) / 1000;
             logMsg(QStringLiteral("[ PlayAudioNew ] - PCM File Start Trim : New Start Found at  [ ") +
-                   num(std::int64_t(trim * 1000 / std::uint64_t(rate))) + QStringLiteral(" ms ]!"));
+                   num(startMs) + QStringLiteral(" ms ]!"));
         }
     }
     if (r.LengthBlocks == 0 || end <= trim) {

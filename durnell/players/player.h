@@ -172,4 +172,13 @@ private:
 // blocks at the stream's bit rate (kbit/s), against the output's position in milliseconds.
 bool fMpegPlayEnded(std::uint32_t lengthBlocks, int kbps, std::int64_t positionMs);
 
+// The silence trim's new start of a Kub PCM file (16-bit samples, most significant byte first,
+// from offset on, its first `frames` frames) in milliseconds: the file is read 256 bytes at a time
+// and the start is the end of the chunk in which a sample's magnitude first rises above 1,
+// counted at 4 bytes a frame whatever the channel count (so sound in the fourth chunk of a
+// 44100 Hz cart starts it at 1024 / 176400 s, 5 ms). -1 without sound (or when the file cannot be
+// read).
+std::int64_t fSilenceTrimStartMs(const QString& path, std::uint32_t offset, int channels, int rate,
+                                 std::uint64_t frames);
+
 } // namespace durnell::players

@@ -1,9 +1,11 @@
 #include "durnell/shell/TY2.h"
 
 #include "common/settings/pvIniFile.h"
+#include "durnell/players/audio/audioReport.h"
 #include "durnell/shell/dmSerial.h"
 #include "durnell/shell/engineLog.h"
 #include "durnell/shell/enginePlayers.h"
+#include "durnell/shell/fileToPlay.h"
 #include "durnell/shell/frmAbout.h"
 #include "durnell/shell/playerDisplay.h"
 #include "platform/files.h"
@@ -32,8 +34,11 @@ TY2::TY2(TdmSerial& serial, TEnginePlayers& players, TEngineLog& log, const QStr
     setWindowTitle(QStringLiteral("Durnell"));
     buildWindow();
     serial_.setMainWindow(this);
+    // The timer's thread only hands the pass over: it runs on this window's thread, as every
+    // other use of the store's records by the play commands does.
     cleanupTimer_ = std::make_unique<TTimerThread>([this] {
-        multiCutStore_.CleanupThreadCleanup([](const QString& file) { return QFileInfo::exists(file); });
+        QMetaObject::invokeMethod(
+            this, [this] { CleanupTimerTimer(); }, Qt::QueuedConnection);
     });
     // The cleanup timer's design: enabled, every 600000 ms.
     cleanupTimer_->SetInterval(600000);
@@ -180,6 +185,11 @@ void TY2::Timer3Timer() {
     log_.MaintainLogSize();
 }
 
+void TY2::CleanupTimerTimer() {
+    // A master is found as the play commands find it, without regard to the case of its name.
+    multiCutStore_.CleanupThreadCleanup(&TFileToPlay::CheckForAudioFile);
+}
+
 void TY2::StopStreamClick(int stream, int place) {
     players_.StopStream(stream, place);
 }
@@ -207,9 +217,10 @@ void TY2::closeEvent(QCloseEvent* event) {
 }
 
 void TY2::hideEvent(QHideEvent* event) {
+    // FormHide: the window state becomes normal (neither minimised, maximised nor full screen).
     QMainWindow::hideEvent(event);
-    if (windowState() & Qt::WindowMinimized)
-        setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (windowState() != Qt::WindowNoState)
+        setWindowState(Qt::WindowNoState);
 }
 
 void TY2::customEvent(QEvent* event) {
@@ -236,6 +247,7 @@ void TY2::FinalCleanup() {
     pLogDebugMsg(QStringLiteral("[ FinalCleanup ] - Closing IP..."));
     CloseIP();
     serial_.setMainWindow(nullptr);
+    audio::SetAudioReportHandler(nullptr);
     if (log_.Running()) {
         pLogMsg(QStringLiteral("[ FinalCleanup ] - Application closing."));
         log_.Terminate();

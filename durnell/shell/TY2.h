@@ -69,6 +69,8 @@ public:
     void IniTimerTimer();
     void GetSettings();
     void Timer3Timer();
+    // The multi-cut clean-up pass, handed here by the clean-up timer's thread.
+    void CleanupTimerTimer();
     void StopStreamClick(int stream, int place);
     // Restores the window and brings it to the front (a second start of the engine asked).
     void BringToFront();

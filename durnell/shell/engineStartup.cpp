@@ -3,6 +3,8 @@
 
 #include "durnell/shell/TY2.h"
 
+#include "durnell/players/audio/audioReport.h"
+#include "durnell/players/audio/registerAudioFiles.h"
 #include "durnell/shell/dmSerial.h"
 #include "durnell/shell/engineCommand.h"
 #include "durnell/shell/engineLog.h"
@@ -88,8 +90,11 @@ void TY2::FormCreate(const QStringList& arguments) {
         else if (a == QLatin1String("/logoff"))
             logOffRequest = true;
     }
-    // 3. The event log.
+    // 3. The event log, which from now on also takes the audio library's reports; then the
+    // audio file readers, whose decoder check reports there when the MPEG decoder is unusable.
     log_.Start();
+    audio::SetAudioReportHandler([](const std::string& line) { pLogMsg(QString::fromStdString(line)); });
+    audio::RegisterAudioFileReaders();
     // 4. The settings file.
     configFileName_ = QString::fromLatin1(kConfigFileName);
     pLogMsg(QStringLiteral("Application starting. Using Config File ") + configFileName_);

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <exception>
+#include <optional>
 
 namespace durnell {
 
@@ -152,34 +153,38 @@ QString TFileToPlay::GetFileToPlay(const QString& requested, int& error) {
     QString file;
     int index = store_.fFindMultiCutCart(name);
     if (index >= 0 && StoreNextToPlay) {
-        // 6. A stored rotation. The record is looked at under the store's lock; when the
-        // clean-up moved it meanwhile it is looked up again.
+        // 6. A stored rotation. The record is copied out, so that the cuts' files are read and
+        // the lines written without the store's lock; the copy goes back unless a rotation
+        // advance (a play of the cart ending on an output thread) came in meanwhile, in which
+        // case the choice is made once more from the advanced record.
         bool found = false;
-        for (int attempt = 0; attempt < 2 && !found; ++attempt) {
-            try {
-                store_.WithRecord(index, [&](MultiCutCart& entry) {
-                    if (entry.GetCartName() != name)
-                        return;
-                    found = true;
-                    if (entry.GetDateStamp() == stamp) {
-                        file = GetValidMultiCut(entry);
-                    } else {
-                        fBuildCutList(header, path, entry);
-                        entry.SetPointer(current);
-                        entry.SetDateStamp(stamp);
-                        file = GetValidMultiCut(entry);
-                        pLogMsg(kPrefix + QStringLiteral("MultiCutCart_Date_Refreshed for: ") + name +
-                                QStringLiteral(".kub"));
-                    }
-                });
-            } catch (const std::exception&) {
-                found = false;
-                break;
+        try {
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                std::optional<MultiCutCart> entry = store_.RecordAt(index);
+                if (!entry || entry->GetCartName() != name) {
+                    index = store_.fFindMultiCutCart(name);
+                    entry = index >= 0 ? store_.RecordAt(index) : std::nullopt;
+                }
+                found = entry && entry->GetCartName() == name;
+                if (!found)
+                    break;
+                const MultiCutCart before = *entry;
+                if (entry->GetDateStamp() == stamp) {
+                    file = GetValidMultiCut(*entry);
+                } else {
+                    fBuildCutList(header, path, *entry);
+                    entry->SetPointer(current);
+                    entry->SetDateStamp(stamp);
+                    file = GetValidMultiCut(*entry);
+                    pLogMsg(kPrefix + QStringLiteral("MultiCutCart_Date_Refreshed for: ") + name +
+                            QStringLiteral(".kub"));
+                }
+                if (store_.fReplaceMultiCutCart(before, *entry, attempt == 1))
+                    break;
+                found = false; // changed or gone meanwhile: looked at again
             }
-            if (!found)
-                index = store_.fFindMultiCutCart(name);
-            if (index < 0)
-                break;
+        } catch (const std::exception&) {
+            found = false;
         }
         if (!found) {
             pLogMsg(kPrefix + QStringLiteral("Trying to use a NULL MultiCutCart"));

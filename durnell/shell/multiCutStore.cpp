@@ -50,6 +50,7 @@ bool TMultiCutStore::addMultiCutCart(const MultiCutCart& record) {
         capacity_ = int(records_.size());
         pLogDebugMsg(QStringLiteral("[ addMultiCutCart ] - Array Expanded from: (") + QString::number(old) +
                      QStringLiteral(") to: (") + QString::number(capacity_) + QStringLiteral(")"));
+        pLogDebugMsg(QStringLiteral("[ addMultiCutCart ] - Expansion Complete."));
     }
     ++lastIndex_;
     records_[std::size_t(lastIndex_)] = record;
@@ -87,12 +88,24 @@ std::optional<MultiCutCart> TMultiCutStore::RecordAt(int index) const {
     return records_[std::size_t(index)];
 }
 
-bool TMultiCutStore::WithRecord(int index, const std::function<void(MultiCutCart&)>& change) {
+bool TMultiCutStore::fReplaceMultiCutCart(const MultiCutCart& before, const MultiCutCart& after, bool force) {
+    const QString name = after.GetCartName();
     std::lock_guard guard(lock_);
-    if (!exists_ || index < 0 || index > lastIndex_)
+    if (!exists_)
         return false;
-    change(records_[std::size_t(index)]);
-    return true;
+    for (int i = 0; i <= lastIndex_; ++i) {
+        MultiCutCart& entry = records_[std::size_t(i)];
+        if (entry.GetCartName() != name)
+            continue;
+        const bool unchanged = entry.GetPointer() == before.GetPointer() &&
+                               entry.GetLastIndex() == before.GetLastIndex() &&
+                               entry.GetDateStamp() == before.GetDateStamp();
+        if (!unchanged && !force)
+            return false;
+        entry = after;
+        return true;
+    }
+    return false;
 }
 
 void TMultiCutStore::IncrementMultiCutCartPointer(const QString& name) {

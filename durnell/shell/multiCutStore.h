@@ -2,7 +2,7 @@
 // The engine's store of multi-cut carts: one block of MultiCutCart records (10000 at first,
 // 5000 more whenever it is full), the index of the last record in use, and one lock that guards
 // both, whichever thread uses them. Its clean-up pass removes the records whose audio file is
-// gone; a timer thread of its own runs the pass, so the main thread never waits for the disk.
+// gone; the engine window runs it on its own thread when its clean-up timer's thread asks.
 
 #include "durnell/shell/MultiCutCart.h"
 
@@ -47,8 +47,10 @@ public:
     int fFindMultiCutCart(const QString& name) const;
     // A copy of the record at the index.
     std::optional<MultiCutCart> RecordAt(int index) const;
-    // Runs the function on the record at the index inside the lock; false for a bad index.
-    bool WithRecord(int index, const std::function<void(MultiCutCart&)>& change);
+    // Puts a record that a caller changed outside the lock back in place of the one bearing its
+    // name. Unless forced, only when that record still holds the pointer, list and stamp of the
+    // copy taken before (no rotation advance came in meanwhile). False when it did not.
+    bool fReplaceMultiCutCart(const MultiCutCart& before, const MultiCutCart& after, bool force);
     // The name's text before its last "-" names a record: advance its current cut (wrapping).
     // Anything else changes nothing.
     void IncrementMultiCutCartPointer(const QString& name);

@@ -12,6 +12,7 @@ import os
 import shutil
 import struct
 import subprocess
+import statistics
 import sys
 import tempfile
 import wave
@@ -33,17 +34,24 @@ def tone_runs(path, window_s=0.05):
         crossings = sum(1 for a, b in zip(seg, seg[1:]) if (a < 0) != (b < 0))
         runs.append(crossings / 2 / window_s)
     # Windows of one tone in a row; a stretch counts when it lasts at least 0.2 s (onsets and
-    # ends of a tone give windows of odd frequencies).
+    # ends of a tone give windows of odd frequencies). A stretch's frequency is the median of its
+    # windows, so that a first window holding the tone's onset does not stand for the stretch.
     groups = []
     for f in runs:
-        if f is not None and groups and groups[-1][0] is not None and abs(groups[-1][0] - f) <= 0.05 * groups[-1][0]:
-            groups[-1][1] += 1
-        else:
-            groups.append([f, 1])
-    tones = []
-    for f, n in groups:
-        if f is None or n * window_s < 0.2:
+        if f is None:
+            groups.append(None)
             continue
+        if groups and groups[-1] is not None:
+            middle = statistics.median(groups[-1])
+            if abs(middle - f) <= 0.05 * middle:
+                groups[-1].append(f)
+                continue
+        groups.append([f])
+    tones = []
+    for group in groups:
+        if group is None or len(group) * window_s < 0.2:
+            continue
+        f = statistics.median(group)
         if tones and abs(tones[-1] - f) <= 0.05 * f:
             continue
         tones.append(f)

@@ -1,7 +1,8 @@
 #pragma once
 // Where the audio library reports what the engine should log. The library has no event log of
-// its own: the engine connects a handler at start-up (it writes the lines to its event log);
-// without one the reports are dropped.
+// its own: the engine window connects a handler as soon as its event log runs (TY2's FormCreate,
+// which then registers the readers and so reports their decoder check) and takes it away before
+// the log ends; without one the reports are dropped.
 //
 // Reports are made on the thread that runs the failing operation outside the output path
 // (start-up checks, loading, probing). Nothing on a buffer pull reports here; errors while a

@@ -85,13 +85,15 @@ public:
         QString message;
         platform::MsgDlgType type;
         platform::MsgDlgButtons buttons;
+        QObject* owner = nullptr; // the window it is placed over
+        int timeoutMs = 0;
     };
     std::vector<Question> questions;
     int beeps = 0;
     std::deque<int> answers;
 
     int messageDlg(const platform::MessageRequest& r) override {
-        questions.push_back({r.message, r.type, r.buttons});
+        questions.push_back({r.message, r.type, r.buttons, r.owner, r.timeoutMs});
         if (!answers.empty()) {
             int a = answers.front();
             answers.pop_front();

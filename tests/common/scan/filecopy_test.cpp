@@ -1,14 +1,20 @@
 #include "common/eventlog/pvLogThread.h"
+#include "common/formats/fileCopy.h"
 #include "common/scan/pvFileCopyThread.h"
 #include "scanTestSupport.h"
+#include "tests/support/privateTmpfs.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace scan;
 
@@ -134,4 +140,84 @@ TEST(FileCopy, DirectCopyAndTheErrors) {
     EXPECT_EQ(run.result.kind, 1);
     EXPECT_EQ(run.result.text, "Error: File copy to temporary file failed with error code 21.");
     EXPECT_EQ(readAll(dir.filePath("keep.DAT")), "kept");
+}
+
+namespace {
+
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+TEST(FileCopy, AFailedReadLeavesTheTargetAsItWas) {
+    testApp();
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("out");
+    QDir(dir.path()).mkdir("unreadable"); // a folder opens, but reading it fails
+    const QString target = dir.filePath("out/RBINV01.DAT");
+    struct Case {
+        bool useTemp;
+        QString text;
+    } cases[] = {
+        {false, "Error: File copy failed with error code 21 : Is a directory."},
+        {true, "Error: File copy to temporary file failed with error code 21."},
+    };
+    for (const Case& c : cases) {
+        writeFile(target, "the good inventory");
+        const CopyRun run = runCopy(dir, dir.filePath("unreadable"), c.useTemp, target);
+        EXPECT_EQ(run.result.kind, 1);
+        EXPECT_EQ(run.result.text, c.text);
+        EXPECT_EQ(readAll(target), "the good inventory") << c.useTemp;
+        EXPECT_EQ(entries(dir.filePath("out")), QStringList{"RBINV01.DAT"}) << c.useTemp;
+    }
+}
+
+TEST(FileCopy, AFullDiskLeavesTheTargetAsItWas) {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("out");
+    const QString source = dir.filePath("RBINVCV.DAT");
+    writeFile(source, QByteArray(256 * 1024, 'n')); // more than the small disk holds
+    const QString out = dir.filePath("out");
+    CV_ON_PRIVATE_TMPFS(out, "64k", [&] {
+        const QString target = out + "/RBINV01.DAT";
+        const QByteArray good(8 * 1024, 'g');
+        bool ok = true;
+        for (bool direct : {true, false}) {
+            QFile f(target);
+            ok = ok && f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(good) == good.size();
+            f.close();
+            int err = 0;
+            const formats::CopyResult r =
+                direct ? formats::copyFileWithStamp(source, target, &err)
+                       : formats::copyFileToTemporary(source, out + "/RBINV01.^^^", &err);
+            ok = ok && r == formats::CopyResult::Write && err == ENOSPC && readAll(target) == good &&
+                 entries(out) == QStringList{"RBINV01.DAT"};
+        }
+        return ok;
+    });
+}
+
+TEST(FileCopy, LinksInTheTargetFolderAreNeverWrittenThrough) {
+    testApp();
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("out");
+    const QString source = dir.filePath("RBINVCV.DAT");
+    writeFile(source, "new inventory");
+    const QString victim = dir.filePath("victim");
+    const QString target = dir.filePath("out/RBINV01.DAT");
+    for (bool useTemp : {true, false}) {
+        writeFile(victim, "not to be touched");
+        QFile::remove(target);
+        // A link planted at the temporary name, and one bearing the target's own name.
+        const QString planted = useTemp ? dir.filePath("out/RBINV01.^^^") : target;
+        ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(planted).constData()),
+                  0);
+        const CopyRun run = runCopy(dir, source, useTemp, target);
+        EXPECT_EQ(run.result.kind, 0) << run.result.text.toStdString();
+        EXPECT_EQ(readAll(victim), "not to be touched") << useTemp;
+        EXPECT_EQ(readAll(target), "new inventory") << useTemp;
+        EXPECT_FALSE(QFileInfo(target).isSymLink()) << useTemp;
+        EXPECT_EQ(entries(dir.filePath("out")), QStringList{"RBINV01.DAT"}) << useTemp;
+    }
 }

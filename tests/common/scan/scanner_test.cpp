@@ -6,11 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace scan;
@@ -292,4 +294,36 @@ TEST(DriveKind, NetworkFileSystemsAreTold) {
     QTemporaryDir dir;
     EXPECT_EQ(fGetDriveKind(dir.path()), TDriveKind::Local);
     EXPECT_EQ(fGetDriveKind(dir.path() + "/missing"), TDriveKind::NoRoot);
+}
+
+TEST(KubScanResults, AFileThatMayNotBeWrittenIsRefusedAndKept) {
+    QTemporaryDir dir;
+    std::vector<formats::TKubFileRec> recs(3);
+    for (std::size_t i = 0; i < recs.size(); ++i)
+        recs[i].CartName = QString::number(2000 + i);
+    formats::TKubHeaderClass hc;
+    QString message;
+    // Saved anew over a writable file.
+    const QString name = dir.filePath("RBINVCV.EIF");
+    {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old results");
+    }
+    ASSERT_TRUE(fSaveScanResults(hc, recs, name, 0, message)) << message.toStdString();
+    EXPECT_EQ(QFileInfo(name).size(), 257 + 3 * formats::TKubFileRec::RecordSize);
+
+    // A read-only file, and a folder in the file's place: refused, and left as they were.
+    const QByteArray before = readAll(name);
+    ASSERT_EQ(::chmod(QFile::encodeName(name).constData(), 0444), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("FOLDER.EIF"));
+    for (const QString& refused : {name, dir.filePath("FOLDER.EIF")}) {
+        EXPECT_FALSE(fSaveScanResults(hc, recs, refused, 0, message));
+        EXPECT_EQ(message, "Unable to open " + refused + "." + "Access to the file was denied.");
+    }
+    EXPECT_EQ(readAll(name), before);
+    EXPECT_TRUE(QFileInfo(dir.filePath("FOLDER.EIF")).isDir());
+    EXPECT_FALSE(fSaveScanResults(hc, recs, dir.filePath("no/RBINVCV.EIF"), 0, message));
+    EXPECT_EQ(message, "Unable to create the file: " + dir.filePath("no/RBINVCV.EIF") + ".");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"RBINVCV.EIF"});
 }

@@ -21,18 +21,22 @@ QApplication& app() {
     return *instance;
 }
 
-void whenModal(std::function<void(QDialog*)> action) {
+void whenModalMatching(std::function<bool(QDialog*)> match, std::function<void(QDialog*)> action) {
     auto* timer = new QTimer;
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+    QObject::connect(timer, &QTimer::timeout, [timer, match, action] {
         auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dlg || !dlg->isVisible())
+        if (!dlg || !dlg->isVisible() || !match(dlg))
             return;
         timer->stop();
         timer->deleteLater();
         action(dlg);
     });
     timer->start();
+}
+
+void whenModal(std::function<void(QDialog*)> action) {
+    whenModalMatching([](QDialog*) { return true; }, std::move(action));
 }
 
 Answers::Answers(std::initializer_list<std::pair<QString, QString>> presets) {

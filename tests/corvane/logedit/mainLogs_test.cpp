@@ -141,6 +141,8 @@ TEST_F(MainLogs, InventoryLoading) {
     ASSERT_EQ(dialogs.questions.size(), 1u);
     EXPECT_EQ(dialogs.questions[0].message, "Inventory file: " + missing + " does not exist.");
     EXPECT_EQ(dialogs.questions[0].type, platform::MsgDlgType::mtInformation);
+    EXPECT_EQ(dialogs.questions[0].owner, static_cast<QObject*>(host.get())); // over the main window
+    EXPECT_EQ(dialogs.questions[0].timeoutMs, 3000);
 
     // A file that holds no record frees it.
     const QString broken = home.file("RBINVBR.DAT");

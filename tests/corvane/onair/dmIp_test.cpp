@@ -11,6 +11,12 @@
 
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace onair;
 using onairtest::LinkPeer;
 using onairtest::waitUntil;
@@ -254,4 +260,48 @@ TEST(LinkLife, DestroyingTheLinkPostsNothing) {
     onairtest::waitUntil([] { return false; }, 200);
     EXPECT_EQ(receiver.records.size(), before);
     EXPECT_EQ(receiver.countOf(platform::msg::WM_SERIALDATAPKT, pktDisconnected), 0);
+}
+
+// A play command leaves at once, before the main window returns to its event loop (the segue
+// waits for it): the engine's side, a bare socket read without any event loop, has it at once.
+TEST(LinkSend, ACommandIsOnTheWireWhenTheCallReturns) {
+    app();
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    Receiver receiver;
+    TdmIp link{&receiver};
+    link.SetUserName(QStringLiteral("Studio"));
+    link.Connect(QStringLiteral("127.0.0.1:%1").arg(ntohs(a.sin_port)));
+    ASSERT_TRUE(waitUntil([&] { return link.Connected(); }, 5000));
+    const int engine = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(engine, 0);
+    // Reads what has arrived within the time, without running any event loop.
+    auto readFor = [&](int ms) {
+        QByteArray got;
+        pollfd p{engine, POLLIN, 0};
+        while (::poll(&p, 1, ms) == 1) {
+            char buf[256];
+            const ssize_t n = ::recv(engine, buf, sizeof buf, 0);
+            if (n <= 0)
+                break;
+            got.append(buf, n);
+            ms = 20;
+        }
+        return got;
+    };
+    EXPECT_EQ(readFor(1000), "1Studio\r\n");
+    QString result;
+    ASSERT_TRUE(link.fSendEngineCmd(1, QStringLiteral("P12340"), result));
+    EXPECT_EQ(readFor(500), "5P12340\r\n");
+    ASSERT_TRUE(link.fSendLine(QStringLiteral("8"), &result));
+    EXPECT_EQ(readFor(500), "8\r\n");
+    ::close(engine);
+    ::close(listener);
 }

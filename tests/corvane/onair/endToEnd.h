@@ -304,9 +304,11 @@ inline QStringList captureFiles(const QString& folder) {
 // The tones of one capture: runs of sound separated by at least 2 ms of silence (a tone passes
 // its zero crossings in a sample or two), each with its frequency counted from its zero
 // crossings.
-inline std::vector<Tone> tonesOf(const Capture& c) {
+// A tone ends where the capture stays quiet for quietMs (2 ms by default; a benchmark of short
+// gaps asks for less).
+inline std::vector<Tone> tonesOf(const Capture& c, double quietMs = 2.0) {
     std::vector<Tone> tones;
-    const int quiet = std::max(1, c.rate / 500);
+    const int quiet = std::max(1, int(c.rate * quietMs / 1000));
     const std::size_t n = c.samples.size();
     std::size_t i = 0;
     while (i < n) {

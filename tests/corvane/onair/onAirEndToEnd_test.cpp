@@ -52,15 +52,18 @@ protected:
         ASSERT_TRUE(engine.connectTo(station.port()));
         ASSERT_TRUE(station.startCorvane());
     }
-    // Waits for the main program's first play command and for the engine's answer to it; skips
-    // when the engine answers nothing at all (it cannot play yet).
+    // Waits for the main program's first play command and for the engine's answer to it; either
+    // missing is a failure.
     bool firstPlayAnswered() {
         if (!waitUntil([&] { return !station.playsSent().isEmpty(); }, 60000)) {
             ADD_FAILURE() << "no play command was sent\n" << station.corvaneLog().join('\n').toStdString();
             return false;
         }
-        if (!waitUntil([&] { return engine.saw(QStringLiteral("6SP")); }, 15000))
+        if (!waitUntil([&] { return engine.saw(QStringLiteral("6SP")); }, 15000)) {
+            ADD_FAILURE() << "the engine answered the play command with no reply at all\n"
+                          << station.corvaneLog().join('\n').toStdString();
             return false;
+        }
         return true;
     }
     // Waits until the engine reported the end of the cart as many times as given, and the main
@@ -100,14 +103,11 @@ protected:
     }
 };
 
-#define SKIP_UNLESS_THE_ENGINE_PLAYS()                                                                       \
+// Ends the test (a failure already recorded) unless the engine answered the first play.
+#define REQUIRE_THE_ENGINE_PLAYS()                                                                           \
     do {                                                                                                     \
-        if (!firstPlayAnswered()) {                                                                          \
-            if (!HasFailure())                                                                               \
-                GTEST_SKIP() << "The engine answered the play command with no reply at all: it does not "    \
-                                "play yet.";                                                                 \
+        if (!firstPlayAnswered())                                                                            \
             return;                                                                                          \
-        }                                                                                                    \
     } while (0)
 
 } // namespace
@@ -119,7 +119,7 @@ TEST_F(EndToEnd, TheLogPlaysThroughWithAutoSegue) {
     ASSERT_TRUE(prepare({6, 1, 2, {}, 60}));
     QFile::remove(station.station().tomorrowLog);
     run();
-    SKIP_UNLESS_THE_ENGINE_PLAYS();
+    REQUIRE_THE_ENGINE_PLAYS();
     const QStringList order = station.todayOrder();
     ASSERT_EQ(order.size(), 6);
     ASSERT_TRUE(ended(order.last())) << station.corvaneLog().join('\n').toStdString();
@@ -194,7 +194,7 @@ TEST_F(EndToEnd, PlayOnStartFromTheFirstNextToPlayOfTheClock) {
     f.close();
     station.setCorvane(QStringLiteral("General"), QStringLiteral("EventLogDetail"), QStringLiteral("3"));
     run();
-    SKIP_UNLESS_THE_ENGINE_PLAYS();
+    REQUIRE_THE_ENGINE_PLAYS();
     ASSERT_TRUE(ended(carts[2])) << station.corvaneLog().join('\n').toStdString();
     EXPECT_EQ(station.playsSent().mid(0, 2), (QStringList{carts[1], carts[2]}));
     const QStringList lines = station.corvaneLog();
@@ -217,7 +217,7 @@ TEST_F(EndToEnd, AMissingCartIsSkipped) {
     const QStringList order = station.todayOrder();
     ASSERT_TRUE(QFile::remove(QDir(station.station().audioFolder).filePath(order[1] + ".Kub")));
     run();
-    SKIP_UNLESS_THE_ENGINE_PLAYS();
+    REQUIRE_THE_ENGINE_PLAYS();
     ASSERT_TRUE(ended(order[2])) << station.corvaneLog().join('\n').toStdString();
     EXPECT_TRUE(engine.saw("6SP" + order[1] + "E05 0"));
     EXPECT_EQ(station.playsSent().mid(0, 3), order.mid(0, 3));
@@ -243,7 +243,7 @@ TEST_P(EmergencyEnd, TheLogWrapsOrStops) {
     station.setCorvane(QStringLiteral("AudioPrefs"), QStringLiteral("WrapLog"),
                        wrap ? QStringLiteral("True") : QStringLiteral("False"));
     run();
-    SKIP_UNLESS_THE_ENGINE_PLAYS();
+    REQUIRE_THE_ENGINE_PLAYS();
     const QStringList order = station.todayOrder();
     ASSERT_TRUE(ended(order.last())) << station.corvaneLog().join('\n').toStdString();
     if (wrap) {
@@ -266,7 +266,7 @@ TEST_F(EndToEnd, TheEmergencyLogPlaysWhenTodaysLogIsMissing) {
     const QString eml = QDir(station.station().logFolder).filePath(QStringLiteral("eml_S1.LOG"));
     ASSERT_TRUE(QFile::rename(station.station().todayLog, eml));
     run();
-    SKIP_UNLESS_THE_ENGINE_PLAYS();
+    REQUIRE_THE_ENGINE_PLAYS();
     const QStringList order = station.todayOrder();
     ASSERT_TRUE(ended(order[1]));
     EXPECT_TRUE(
@@ -281,7 +281,7 @@ TEST_F(EndToEnd, TheLogGoesOnAfterTheEngineWasKilledMidCart) {
     ASSERT_TRUE(prepare({4, 4, 4, {}, 60}));
     QFile::remove(station.station().tomorrowLog);
     run(1);
-    SKIP_UNLESS_THE_ENGINE_PLAYS();
+    REQUIRE_THE_ENGINE_PLAYS();
     const QStringList order = station.todayOrder();
     ASSERT_TRUE(waitUntil([&] { return engine.saw("6SP" + order[0] + "000"); }, 20000));
     waitUntil([] { return false; }, 1000); // in the middle of the cart
@@ -305,7 +305,7 @@ TEST_F(EndToEnd, TheLogGoesOnAfterTheEngineWasKilledMidCart) {
 TEST_F(EndToEnd, TomorrowsLogTakesOverWhenTodaysRunsOut) {
     ASSERT_TRUE(prepare({4, 1, 1, {}, 60}));
     run(2);
-    SKIP_UNLESS_THE_ENGINE_PLAYS();
+    REQUIRE_THE_ENGINE_PLAYS();
     const QStringList today = station.todayOrder();
     const QStringList tomorrow = station.tomorrowOrder();
     ASSERT_TRUE(ended(tomorrow[1], today.contains(tomorrow[1]) ? 2 : 1))
@@ -338,7 +338,7 @@ TEST_F(EndToEnd, TheStopButtonHaltsTheCart) {
     if (!waitUntil([&] { return engine.saw(QStringLiteral("6SP")); }, 15000)) {
         form.reset();
         platform::setDialogService(nullptr);
-        GTEST_SKIP() << "The engine answered the play command with no reply at all: it does not play yet.";
+        FAIL() << "the engine answered the play command with no reply at all";
     }
     ASSERT_TRUE(engine.saw("6SP" + order[0] + "000"));
     ASSERT_TRUE(waitUntil([&] { return form->Deck(0)->stopButton()->isEnabled(); }, 10000));

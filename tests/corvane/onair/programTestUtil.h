@@ -11,8 +11,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <csignal>
 #include <memory>
+#include <vector>
 
 namespace onairtest {
 
@@ -212,13 +214,19 @@ class EngineWatcher : public QObject {
 public:
     bool connectTo(quint16 port, const QByteArray& name) {
         lines_.clear();
+        times_.clear();
         buffer_.clear();
         socket_ = std::make_unique<QTcpSocket>();
         QObject::connect(socket_.get(), &QTcpSocket::readyRead, this, [this] {
             buffer_ += socket_->readAll();
             qsizetype lf;
+            const double now = double(std::chrono::duration_cast<std::chrono::microseconds>(
+                                          std::chrono::system_clock::now().time_since_epoch())
+                                          .count()) /
+                               1000.0;
             while ((lf = buffer_.indexOf('\n')) >= 0) {
                 lines_ << QString::fromLatin1(buffer_.left(lf)).trimmed();
+                times_.push_back(now);
                 buffer_.remove(0, lf + 1);
             }
         });
@@ -231,6 +239,9 @@ public:
     bool saw(const QString& line) const { return lines_.contains(line); }
     int count(const QString& line) const { return int(lines_.count(line)); }
     const QStringList& lines() const { return lines_; }
+    // When each line arrived: milliseconds since 1970 on the system clock (the clock of the
+    // programs' event-log stamps).
+    const std::vector<double>& lineTimes() const { return times_; }
     void send(const QByteArray& line) {
         socket_->write(line + "\r\n");
         socket_->flush();
@@ -240,6 +251,7 @@ private:
     std::unique_ptr<QTcpSocket> socket_;
     QByteArray buffer_;
     QStringList lines_;
+    std::vector<double> times_;
 };
 
 // The index after the last expected line when every expected text starts a line of the list in

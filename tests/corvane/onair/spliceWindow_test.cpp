@@ -87,7 +87,8 @@ TEST_F(SpliceWindow, AChangedFileIsSplicedFromTheSpliceIndexIntoTodaysLog) {
     ASSERT_EQ(before.size(), 10u);
     TLogTrackObj& track = session().LogTrack();
 
-    // Nothing to splice from: no directive track, no active cart, no Next-To-Play.
+    // Nothing to splice from: no next directive, no active cart, no Next-To-Play.
+    session().DirectiveTrack().SetNextIndex(-1);
     session().NextToPlay = -1;
     EXPECT_FALSE(form->fCallSplice(todayFile(), track.L1LogDate));
 

@@ -1,6 +1,7 @@
 // The players' small parts in this process: their text forms, the gain of a cart, the processing
 // stage of a chain, and the file to play of the multi-cut carts.
 
+#include "durnell/players/player.h"
 #include "durnell/players/playerStages.h"
 #include "durnell/players/playerTexts.h"
 #include "durnell/players/playerTypes.h"
@@ -265,4 +266,38 @@ TEST_F(FileToPlayTest, TheRotationSkipsCutsOutOfDateAndMovesOnAfterEachPlay) {
     write("7001.kub", todayOnly);
     EXPECT_TRUE(resolver(true, true).CheckCartDate(fReadKubHeader(path("7001.kub"))));
     EXPECT_FALSE(resolver(true, true).CheckCartDate(fReadKubHeader(path("7000-01.kub"))));
+}
+
+TEST(PlayerProcessing, TheSilenceTrimStartsAtTheEndOfTheChunkWhereSoundBegins) {
+    QTemporaryDir dir;
+    const struct {
+        int channels;
+        int rate;
+        int soundAt;       // byte of the first sample above the level, from the data's start
+        std::uint8_t high; // its bytes, most significant first
+        std::uint8_t low;
+        std::uint64_t frames; // the frames looked at
+        std::int64_t startMs;
+    } cases[] = {
+        {2, 44100, 3 * 256 + 10, 0x01, 0x00, 4000, 5}, // the fourth chunk: 1024 / 176400 s
+        {2, 44100, 0, 0x40, 0x00, 4000, 1},            // the first chunk: 256 / 176400 s
+        {1, 44100, 600, 0x01, 0x00, 4000, 4},          // mono counts 4 bytes a frame too
+        {2, 48000, 44100, 0xFF, 0xFE, 20000, 230},     // a negative sample, mid-chunk 173
+        {2, 44100, 700, 0x00, 0x02, 4000, 4},          // magnitude 2 is above the level (chunk 3)
+        {2, 44100, 700, 0x00, 0x01, 4000, -1},         // magnitude 1 is not
+        {2, 44100, 3000, 0x01, 0x00, 500, -1},         // sound past the frames looked at
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        std::string bytes(256, '\0'); // the Kub header
+        std::string data(16000 + 44100, '\0');
+        data[std::size_t(c.soundAt)] = char(c.high);
+        data[std::size_t(c.soundAt + 1)] = char(c.low);
+        bytes += data;
+        const QString path = dir.filePath(QString::number(++n) + ".kub");
+        ASSERT_TRUE(kubtest::writeFile(path.toStdString(), bytes));
+        EXPECT_EQ(fSilenceTrimStartMs(path, 256, c.channels, c.rate, c.frames), c.startMs)
+            << c.channels << " " << c.rate << " " << c.soundAt;
+    }
+    EXPECT_EQ(fSilenceTrimStartMs(dir.filePath("missing.kub"), 256, 2, 44100, 100), -1);
 }

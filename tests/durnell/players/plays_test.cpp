@@ -458,10 +458,13 @@ TEST_F(Plays, TheFolderCommandPlaysFromTheFolderItNames) {
     EXPECT_EQ(linesUntil("6SP8001E05 0\r\n"), (Lines{"6SP8001E05 0\r\n"}));
 }
 
-TEST_F(Plays, SilenceTrimStartsAtTheFirstSoundAndShortensTheEndOfMessage) {
+TEST_F(Plays, SilenceTrimStartsAtTheEndOfTheFirstChunkOfSoundAndShortensTheEndOfMessage) {
     start("SilenceTrim=1\r\n", 1);
     const int rate = 44100;
-    const std::int64_t silence = 11025; // 250 ms
+    const std::int64_t silence = 11025; // 250 ms: the sound begins 68 bytes into the 173rd chunk
+    // The play starts at the end of that chunk: 173 * 256 bytes at 176400 a second, 251 ms.
+    const std::int64_t trimMs = 251;
+    const std::int64_t trim = trimMs * rate / 1000;
     auto sound = kubtest::signal(kubtest::framesFor(1.0, rate, 2), 2, 3);
     Cart cart;
     cart.stereo = true;
@@ -474,16 +477,16 @@ TEST_F(Plays, SilenceTrimStartsAtTheFirstSoundAndShortensTheEndOfMessage) {
     send("5P91000");
     const std::int64_t totalFrames = std::int64_t(cart.samples.size() / 2);
     const std::int64_t auxFrames = std::int64_t(cart.auxBlocks) * 256 / 4;
-    EXPECT_EQ(linesUntil(ee("9100", 0)), (Lines{spLine("9100", minSec((totalFrames - silence) * 1000 / rate),
-                                                       0, minSec((auxFrames - silence) * 1000 / rate), ""),
+    EXPECT_EQ(linesUntil(ee("9100", 0)), (Lines{spLine("9100", minSec((totalFrames - trim) * 1000 / rate), 0,
+                                                       minSec((auxFrames - trim) * 1000 / rate), ""),
                                                 eb("9100", 0), ee("9100", 0)}));
     EXPECT_TRUE(
-        engine.waitForLog("[ PlayAudioNew ] - PCM File Start Trim : New Start Found at  [ 250 ms ]!"));
+        engine.waitForLog("[ PlayAudioNew ] - PCM File Start Trim : New Start Found at  [ 251 ms ]!"));
     kubtest::Wav wav;
     ASSERT_TRUE(capture(0, 1, wav));
     std::int64_t leading = 0;
     EXPECT_TRUE(samePlay(wav, 2, rate,
-                         std::vector<std::int16_t>(cart.samples.begin() + silence * 2, cart.samples.end()),
+                         std::vector<std::int16_t>(cart.samples.begin() + trim * 2, cart.samples.end()),
                          &leading));
     EXPECT_LT(leading, silence / 2); // only the output's own start, not the cart's silence
 }

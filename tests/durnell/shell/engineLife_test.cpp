@@ -196,6 +196,39 @@ TEST(EngineLife, TheCodecLibraryIsOptional) {
     }
 }
 
+TEST(EngineLife, TheReadersReportAnUnusableDecoderInTheEventLog) {
+    {
+        // The decoder library of this machine: the readers are registered without a word.
+        Engine engine;
+        engine.writeIni();
+        ASSERT_TRUE(engine.start()) << engine.stderrText();
+        ASSERT_TRUE(engine.waitForLog("[ CreatIPSvr ] - IPSrvr Created OK"));
+        EXPECT_EQ(engine.logLineStartingWith("Invalid Mpeg Decoder DLL version"), "");
+        EXPECT_EQ(engine.logLineStartingWith("Unable to load MMMPEG32.DLL"), "");
+        EXPECT_EQ(engine.stop(SIGTERM), 0);
+    }
+    {
+        // One without layer decoders in front of it.
+        Engine engine;
+        engine.env["LD_PRELOAD"] = FAKE_MPG123_LIB;
+        // (The sanitizer runtime otherwise insists on coming first among the libraries.)
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        engine.env["ASAN_OPTIONS"] =
+            std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
+        engine.writeIni();
+        ASSERT_TRUE(engine.start()) << engine.stderrText();
+        ASSERT_TRUE(engine.waitForLog("[ CreatIPSvr ] - IPSrvr Created OK"));
+        EXPECT_TRUE(engine.waitForLog("Invalid Mpeg Decoder DLL version [MpegLibraryAvailable]"));
+        // Reported while the engine starts, before it says it has started.
+        const auto log = engine.logLines();
+        const auto report =
+            std::find(log.begin(), log.end(), "Invalid Mpeg Decoder DLL version [MpegLibraryAvailable]");
+        const auto started = std::find(log.begin(), log.end(), "[ FormCreate ] Durnell Started");
+        EXPECT_LT(report, started);
+        EXPECT_EQ(engine.stop(SIGTERM), 0);
+    }
+}
+
 class LocalHome {
 public:
     explicit LocalHome(const std::string& home) {

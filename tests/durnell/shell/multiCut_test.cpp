@@ -146,6 +146,31 @@ TEST(MultiCutStore, GrowsWhenFull) {
     EXPECT_EQ(names(store), QStringList({"0", "1", "2"}));
 }
 
+TEST(MultiCutStore, AChangedCopyGoesBackOnlyOverTheRecordItWasTakenFrom) {
+    TMultiCutStore store;
+    store.pCreateMultiCutStore(10);
+    store.addMultiCutCart(cartWithCuts("A", {1, 2, 3}));
+    store.addMultiCutCart(cartWithCuts("B", {1, 2}));
+    const MultiCutCart before = *store.RecordAt(0);
+    MultiCutCart after = before;
+    after.SetPointer(2);
+    // Nothing came in meanwhile: the copy replaces the record.
+    EXPECT_TRUE(store.fReplaceMultiCutCart(before, after, false));
+    EXPECT_EQ(store.RecordAt(0)->GetPointer(), 2);
+    // A rotation advance came in after the copy was taken: refused unless forced.
+    store.IncrementMultiCutCartPointer("A-03");
+    EXPECT_EQ(store.RecordAt(0)->GetPointer(), 0);
+    EXPECT_FALSE(store.fReplaceMultiCutCart(after, after, false));
+    EXPECT_EQ(store.RecordAt(0)->GetPointer(), 0);
+    EXPECT_TRUE(store.fReplaceMultiCutCart(after, after, true));
+    EXPECT_EQ(store.RecordAt(0)->GetPointer(), 2);
+    // A record that went (the store made anew) is not brought back.
+    store.pCreateMultiCutStore(10);
+    EXPECT_FALSE(store.fReplaceMultiCutCart(after, after, true));
+    EXPECT_EQ(store.Count(), 0);
+    EXPECT_EQ(names(store), QStringList());
+}
+
 class MultiCutCleanup : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -277,6 +302,22 @@ TEST(MultiCutStore, PlayersAndTheCleanupShareTheLock) {
         seen.insert(n);
     }
     EXPECT_EQ(seen.size(), 1000u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MultiCutCleanup, GrowingTheStoreIsLoggedToTheEnd) {
+    TMultiCutStore store;
+    store.pCreateMultiCutStore(1);
+    store.addMultiCutCart(cartWithCuts("first", {1}));
+    store.addMultiCutCart(cartWithCuts("second", {1}));
+    const QStringList lines = logTexts();
+    const QStringList growth = {"[ addMultiCutCart ] - Expanding MultiCut Array...",
+                                "[ addMultiCutCart ] - Array Expanded from: (1) to: (5001)",
+                                "[ addMultiCutCart ] - Expansion Complete."};
+    EXPECT_EQ(lines.mid(lines.size() - growth.size()), growth);
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -437,3 +438,45 @@ TEST(EngineAbout, CentringOverTheParent) {
 }
 
 } // namespace
+
+TEST_F(Window, TheCleanupKeepsMastersWhateverTheCaseOfTheirExtension) {
+    writeIni("StoreNextToPlay=TRUE\r\n");
+    open();
+    ASSERT_TRUE(window->multiCutStore().Exists());
+    // Masters as the station's folders hold them, and one whose file was deleted.
+    for (const char* file : {"1234.Kub", "5678.KUB", "9012.kub", "3456.kub"}) {
+        QFile f(home.filePath(file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::remove(home.filePath("3456.kub")));
+    for (const char* cart : {"1234", "5678", "9012", "3456"}) {
+        MultiCutCart c(home.filePath(cart), 0, 0, 7);
+        for (std::uint16_t cut : {1, 2, 3})
+            c.AddCut(cut);
+        c.SetPointer(2); // a rotation under way
+        ASSERT_TRUE(window->multiCutStore().addMultiCutCart(c));
+    }
+    // The clean-up timer's thread hands the pass to the window's thread.
+    window->cleanupTimer().SetInterval(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->multiCutStore().Count() == 3; }, 5000));
+    QTest::qWait(100); // further passes change nothing
+    ASSERT_EQ(window->multiCutStore().Count(), 3);
+    const char* kept[] = {"1234", "5678", "9012"};
+    for (int i = 0; i < 3; ++i) {
+        const std::optional<MultiCutCart> c = window->multiCutStore().RecordAt(i);
+        ASSERT_TRUE(c);
+        EXPECT_EQ(c->GetCartName(), home.filePath(kept[i]));
+        EXPECT_EQ(c->GetPointer(), 2) << kept[i];
+    }
+}
+
+TEST_F(Window, HidingTheWindowMakesItsStateNormal) {
+    writeIni("");
+    open();
+    for (Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowMinimized, Qt::WindowFullScreen}) {
+        window->show();
+        window->setWindowState(state);
+        window->hide();
+        EXPECT_EQ(window->windowState() & ~Qt::WindowActive, Qt::WindowNoState) << int(state);
+    }
+}
