@@ -13,6 +13,7 @@
 #include "common/ui/waitCursor.h"
 #include "corvane/admin/DlgAction.h"
 #include "corvane/admin/dbEditModel.h"
+#include "corvane/admin/listCellEditor.h"
 #include "corvane/admin/tasks/taskEditorKinds.h"
 #include "corvane/admin/tasks/taskEditors.h"
 #include "corvane/automation/pvTaskObject.h"
@@ -32,6 +33,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -48,17 +50,18 @@ struct PageInfo {
     const char* loadText; // null: the page has no grid
     bool focusLast;
     const char* keyField;
+    const char* sortField; // the grid's order
 };
 
 const PageInfo pageInfo[TfrmAutomationSetup::PageCount] = {
-    {"General", nullptr, false, nullptr},
-    {"Work Stations", "WorkStations data load start: ", false, "WrkStnID"},
-    {"External Resources", "External Resources data load start: ", false, "DeviceID"},
-    {"Actions", "Actions data load start: ", false, "ActionID"},
-    {"Tasks", "Tasks data load start: ", false, "TaskID"},
-    {"Scheduled Events", "Events data load start: ", false, "EventID"},
-    {"Log Data", "Log Data load start: ", true, "ID"},
-    {"Music Data", "Music data load start: ", false, "ID"},
+    {"General", nullptr, false, nullptr, nullptr},
+    {"Work Stations", "WorkStations data load start: ", false, "WrkStnID", "WrkStnName"},
+    {"External Resources", "External Resources data load start: ", false, "DeviceID", "DeviceName"},
+    {"Actions", "Actions data load start: ", false, "ActionID", "ActionName"},
+    {"Tasks", "Tasks data load start: ", false, "TaskID", "TaskName"},
+    {"Scheduled Events", "Events data load start: ", false, "EventID", "EventTime"},
+    {"Log Data", "Log Data load start: ", true, "ID", "ActTime"},
+    {"Music Data", "Music data load start: ", false, "ID", nullptr},
 };
 
 // A time span of milliseconds as "hh:mm:ss.zzz".
@@ -406,7 +409,17 @@ void TfrmAutomationSetup::bindGrid(int page) {
     if (!editModels_[std::size_t(page)])
         editModels_[std::size_t(page)] = makeGridModel(page, source);
     TDbEditModel* view = editModels_[std::size_t(page)];
-    g->setModel(view);
+    if (!sortModels_[std::size_t(page)]) {
+        // The grid's own order (by name or time), whatever the table's order is.
+        auto* sorted = new QSortFilterProxyModel(this);
+        sorted->setSourceModel(view);
+        sorted->setSortCaseSensitivity(Qt::CaseInsensitive);
+        sorted->setSortRole(Qt::EditRole);
+        if (pageInfo[page].sortField)
+            sorted->sort(view->columnOf(QString::fromLatin1(pageInfo[page].sortField)));
+        sortModels_[std::size_t(page)] = sorted;
+    }
+    g->setModel(sortModels_[std::size_t(page)]);
     // Only the page's columns show, in their order.
     for (int c = 0; c < view->columnCount(); ++c)
         g->setColumnHidden(c, true);
@@ -418,23 +431,56 @@ void TfrmAutomationSetup::bindGrid(int page) {
         g->setColumnHidden(c, false);
         g->header()->moveSection(g->header()->visualIndex(c), visual++);
     }
+    if (page == pgExtResources && !g->itemDelegateForColumn(view->columnOf(QStringLiteral("DevicePort")))) {
+        // The port by its name, the host work station by its name (Delete: none).
+        g->setItemDelegateForColumn(view->columnOf(QStringLiteral("DevicePort")),
+                                    new TListCellEditor(
+                                        [] {
+                                            QList<QPair<QString, QVariant>> ports;
+                                            for (int p = 0; p <= 8; ++p)
+                                                ports << qMakePair(database::PortString(p), QVariant(p));
+                                            return ports;
+                                        },
+                                        0, g));
+        g->setItemDelegateForColumn(
+            view->columnOf(QStringLiteral("HostWrkStn")),
+            new TListCellEditor(
+                [this] {
+                    QList<QPair<QString, QVariant>> hosts;
+                    database::TDbTable& ws = nexus_->nxTblWrkStns;
+                    for (int i = 0; i < ws.RecordCount(); ++i)
+                        hosts << qMakePair(ws.RowValue(i, QStringLiteral("WrkStnName")).toString(),
+                                           ws.RowValue(i, QStringLiteral("WrkStnID")));
+                    std::sort(hosts.begin(), hosts.end(),
+                              [](const auto& a, const auto& b) { return a.first < b.first; });
+                    return hosts;
+                },
+                0, g));
+    }
     if (page == pgWorkStations || page == pgExtResources)
         g->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::SelectedClicked);
     bound_[std::size_t(page)] = true;
     const int keyColumn = source->columnOf(QString::fromLatin1(pageInfo[page].keyField));
+    // The focused row's key, kept over a reset of the rows (a post, a refresh) so that the same
+    // row is focused again afterwards.
     connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this, page, source, keyColumn](const QModelIndex& current) {
-                if (current.isValid())
-                    focusedKey_[std::size_t(page)] = source->data(source->index(current.row(), keyColumn));
+            [this, page, g, keyColumn](const QModelIndex& current) {
+                if (current.isValid() && !resetting_[std::size_t(page)])
+                    focusedKey_[std::size_t(page)] =
+                        g->model()->data(g->model()->index(current.row(), keyColumn), Qt::EditRole);
             });
-    connect(source, &QAbstractItemModel::modelReset, g, [this, page, g, source, keyColumn] {
+    connect(source, &QAbstractItemModel::modelAboutToBeReset, g,
+            [this, page] { resetting_[std::size_t(page)] = true; });
+    connect(source, &QAbstractItemModel::modelReset, g, [this, page, g, keyColumn] {
+        resetting_[std::size_t(page)] = false;
         if (!bound_[std::size_t(page)])
             return;
         const QVariant key = focusedKey_[std::size_t(page)];
-        for (int row = 0; !key.isNull() && row < source->rowCount(); ++row)
-            if (source->data(source->index(row, keyColumn)) == key) {
-                g->setCurrentIndex(source->index(row, 0));
+        QAbstractItemModel* m = g->model();
+        for (int row = 0; !key.isNull() && row < m->rowCount(); ++row)
+            if (m->data(m->index(row, keyColumn), Qt::EditRole) == key) {
+                g->setCurrentIndex(m->index(row, 0));
                 return;
             }
     });
@@ -447,9 +493,9 @@ void TfrmAutomationSetup::bindGrid(int page) {
     if (page == pgExtResources)
         connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 &TfrmAutomationSetup::showFocusedDevice);
-    const int rows = source->rowCount();
+    const int rows = g->model()->rowCount();
     if (rows > 0)
-        g->setCurrentIndex(source->index(pageInfo[page].focusLast ? rows - 1 : 0, 0));
+        g->setCurrentIndex(g->model()->index(pageInfo[page].focusLast ? rows - 1 : 0, 0));
     pLogSetupMsg(QString::fromLatin1(pageInfo[page].loadText) +
                      start.toString(QStringLiteral("hh:mm:ss.zzz")) + QStringLiteral(" ET: ") +
                      elapsedText(clock.elapsed()),
@@ -576,6 +622,11 @@ void TfrmAutomationSetup::pUpdateButtonStates() {
         if (QPushButton* b = button(QString::fromLatin1(r.caption)))
             b->setEnabled(hasRows(r.page));
     updateViewDetails();
+}
+
+int TfrmAutomationSetup::gridColumn(int page, const QString& field) const {
+    database::TDbDataSource* source = dataSource(page);
+    return source ? source->columnOf(field) : -1;
 }
 
 int TfrmAutomationSetup::maxDetailWidth(int page) const {

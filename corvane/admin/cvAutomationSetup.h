@@ -26,6 +26,7 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QPushButton;
+class QSortFilterProxyModel;
 class QStatusBar;
 class QTabWidget;
 class QTreeView;
@@ -173,6 +174,8 @@ public:
     QTabWidget* pageControl() const { return pages_; }
     QTreeView* grid(int page) const { return grids_[std::size_t(page)]; }
     bool gridBound(int page) const;
+    // The grid column of a field of the page's table.
+    int gridColumn(int page, const QString& field) const;
     QWidget* page(int index) const;
     QPushButton* button(const QString& caption) const;
     QMenuBar* menuBar() const { return menuBar_; }
@@ -236,6 +239,8 @@ private:
     std::array<class TDbEditModel*, PageCount> editModels_{};
     // The key of each grid's focused row, to focus it again after its table changed.
     std::array<QVariant, PageCount> focusedKey_{};
+    std::array<bool, PageCount> resetting_{};
+    std::array<QSortFilterProxyModel*, PageCount> sortModels_{};
     std::array<QWidget*, PageCount> detail_{};
     std::array<QWidget*, PageCount> buttonPanels_{};
     class TActionTaskList* actionList_ = nullptr;

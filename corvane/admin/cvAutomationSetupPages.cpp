@@ -115,7 +115,8 @@ bool TfrmAutomationSetup::locateRow(int page, const QString& idField, const QMod
     database::TDbDataSource* source = dataSource(page);
     if (!at.isValid() || !source || !gridBound(page))
         return false;
-    const QVariant id = source->data(source->index(at.row(), source->columnOf(idField)));
+    const QVariant id =
+        g->model()->data(g->model()->index(at.row(), source->columnOf(idField)), Qt::EditRole);
     return !id.isNull() && source->DataSet()->Locate(idField, id);
 }
 

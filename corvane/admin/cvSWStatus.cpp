@@ -105,6 +105,7 @@ TfrmSwitcherStatus::TfrmSwitcherStatus(QWidget* owner) : QDialog(owner) {
     ToggleAction->setChecked(false);
     Popup->addSeparator();
     CloseAction = Popup->addAction(QStringLiteral("Close"), this, [this] { close(); });
+    hiddenAt_ = pos();
 }
 
 bool TfrmSwitcherStatus::answersStatusRequest(int model) {
@@ -228,13 +229,20 @@ void TfrmSwitcherStatus::pRefreshChannelStatus() {
 }
 
 void TfrmSwitcherStatus::showEvent(QShowEvent* event) {
-    move(Left, Top);
+    if (testAttribute(Qt::WA_Moved) && pos() != hiddenAt_) {
+        // Placed by the owner while hidden (the dialog's own centring does not count).
+        Top = y();
+        Left = x();
+    } else {
+        move(Left, Top);
+    }
     QDialog::showEvent(event);
 }
 
 void TfrmSwitcherStatus::hideEvent(QHideEvent* event) {
     Top = y();
     Left = x();
+    hiddenAt_ = pos();
     QDialog::hideEvent(event);
 }
 

@@ -58,6 +58,7 @@ public:
     std::function<void(const QString& text)> SendText;
     // The program's event-log writer; empty when there is none.
     std::function<void(const QString& line)> LogWriter;
+    // Where the window shows; an owner that moves the hidden window sets them so.
     int Top = 0;
     int Left = 0;
 
@@ -94,6 +95,8 @@ private:
     QString statusRequest() const;
     void warn(const QString& text);
 
+    // Where the window stood when it was last hidden (made: where it was made).
+    QPoint hiddenAt_;
     QWidget* header_ = nullptr;
     std::array<QWidget*, 4> rows_{};
     std::array<std::array<TSwitcherLed*, 16>, 4> leds_{};

@@ -3,6 +3,8 @@
 #include "common/eventlog/pvAppEventLog.h"
 #include "common/settings/cartCategories.h"
 #include "common/settings/generalDataSet.h"
+#include "corvane/logedit/dragItem.h"
+#include "corvane/logedit/logEditor.h"
 #include "corvane/logedit/logPrint.h"
 #include "corvane/logedit/logSession.h"
 #include "corvane/logedit/mainLogs.h"
@@ -11,6 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDragMoveEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -18,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -318,6 +322,78 @@ TInventoryView::TInventoryView(TMainLogs& logs, QWidget* parent)
     });
     connect(viewCombo_, &QComboBox::currentIndexChanged, this, [this] { OvcViewComboBox1SelectionChange(); });
     connect(maskCombo_, &QComboBox::currentIndexChanged, this, [this] { OvcCBMasksSelectionChange(); });
+
+    setAcceptDrops(true);
+    table_->viewport()->setAcceptDrops(true);
+    table_->viewport()->installEventFilter(this);
+}
+
+bool TInventoryView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_->viewport() && OvcDataRptViewInvDragOver(event))
+        return true;
+    return QGroupBox::eventFilter(watched, event);
+}
+
+void TInventoryView::dragEnterEvent(QDragEnterEvent* event) {
+    GroupBoxFiltersDragOver(event);
+}
+
+void TInventoryView::dragMoveEvent(QDragMoveEvent* event) {
+    GroupBoxFiltersDragOver(event);
+}
+
+void TInventoryView::dragLeaveEvent(QDragLeaveEvent* event) {
+    GroupBoxFiltersDragOver(event);
+}
+
+void TInventoryView::dropEvent(QDropEvent* event) {
+    GroupBoxFiltersDragOver(event);
+}
+
+bool TInventoryView::OvcDataRptViewInvDragOver(QEvent* event) {
+    return dragOverInventory(event);
+}
+
+bool TInventoryView::GroupBoxFiltersDragOver(QEvent* event) {
+    return dragOverInventory(event);
+}
+
+bool TInventoryView::dragOverInventory(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        TLogDay day = TLogDay::Today;
+        int row = 0;
+        // The view takes no drop: the drag is refused, but a row of today's grid keeps the
+        // move events coming (an ignored enter would end them) so that the timer runs on.
+        if (dragScroller && fReadLogRowMimeData(drag->mimeData(), day, row) && day == TLogDay::Today) {
+            scrollingDrag_ = true;
+            if (!dragScroller->dragTimer()->isActive())
+                dragScroller->startDragTimer(1);
+            if (event->type() == QEvent::DragEnter)
+                drag->acceptProposedAction();
+            else
+                drag->ignore();
+        } else {
+            drag->ignore();
+        }
+        return true;
+    }
+    case QEvent::DragLeave:
+        if (scrollingDrag_ && dragScroller)
+            dragScroller->OvcLogTableEndDrag();
+        scrollingDrag_ = false;
+        return true;
+    case QEvent::Drop:
+        static_cast<QDropEvent*>(event)->ignore();
+        if (scrollingDrag_ && dragScroller)
+            dragScroller->OvcLogTableEndDrag();
+        scrollingDrag_ = false;
+        return true;
+    default:
+        return false;
+    }
 }
 
 QAction* TInventoryView::action(const QString& text) const {

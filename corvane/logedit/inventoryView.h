@@ -18,12 +18,14 @@
 
 class QAction;
 class QComboBox;
+class QDropEvent;
 class QMenu;
 class QPrinter;
 
 namespace logedit {
 
 class TMainLogs;
+class TLogEditor;
 
 // The seven fields of an inventory row.
 enum TInvField : int {
@@ -140,6 +142,15 @@ public:
     std::function<void()> forceInvUpdate;
     // [MainUI] InvDblClick: a double click plays the cart on channel 0.
     bool playOnDoubleClick = false;
+    // The log editing whose drag timer scrolls today's grid while a row of it is dragged over
+    // the view (set on the main window's view only); none: every drag is refused.
+    TLogEditor* dragScroller = nullptr;
+
+    // A drag over the table and over the group box: a row of today's grid starts the drag timer
+    // scrolling down (when it does not run yet) on entering or moving, and stops it on leaving;
+    // nothing is dropped here. True when the event was taken (accepted or refused) here.
+    bool OvcDataRptViewInvDragOver(QEvent* event);
+    bool GroupBoxFiltersDragOver(QEvent* event);
 
     void pLoadInvRV();
     void pClearInventoryView();
@@ -171,8 +182,16 @@ public:
     // Prints the shown items on the printer; the number of pages.
     int printInventoryReport(QPrinter& printer);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
     void currentItemChanged();
+    bool dragOverInventory(QEvent* event);
 
     TMainLogs& logs_;
     TInventoryModel model_;
@@ -182,6 +201,8 @@ private:
     QComboBox* maskCombo_;
     QMenu* popup_;
     QString rememberedCart_;
+    // A row of today's grid is being dragged over the view.
+    bool scrollingDrag_ = false;
 };
 
 } // namespace logedit

@@ -7,17 +7,50 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
+#include <QPainter>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace logedit {
 
+THourLineLook hourLineLook(int seconds, bool selected) {
+    const bool over = seconds > 3600 && !selected;
+    return {over, over};
+}
+
+void THourTotalsDelegate::cxLBHourTotalsDrawItem(QPainter* painter, const QStyleOptionViewItem& option,
+                                                 const QModelIndex& index) const {
+    const bool selected = option.state & QStyle::State_Selected;
+    const THourLineLook look = hourLineLook(index.data(Qt::UserRole).toInt(), selected);
+    painter->save();
+    painter->fillRect(option.rect, option.palette.brush(selected ? QPalette::Highlight : QPalette::Base));
+    QFont font = option.font;
+    font.setBold(look.bold);
+    painter->setFont(font);
+    painter->setPen(look.red ? QColor(Qt::red)
+                             : option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->drawText(option.rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      index.data(Qt::DisplayRole).toString());
+    painter->restore();
+}
+
 TLogPages::TLogPages(TMainLogs& logs, QWidget* parent)
-    : QWidget(parent), logs_(logs), tabs_(new QTabWidget(this)), hourList_(new QListView(this)) {
+    : QWidget(parent), logs_(logs), splitBarHours_(new QSplitter(Qt::Horizontal, this)) {
+    tabs_ = new QTabWidget(splitBarHours_);
+    hourList_ = new QListView(splitBarHours_);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(tabs_, 1);
-    layout->addWidget(hourList_);
+    splitBarHours_->setObjectName(QStringLiteral("abcSplitBarHours"));
+    splitBarHours_->addWidget(hourList_);
+    splitBarHours_->addWidget(tabs_);
+    splitBarHours_->setStretchFactor(0, 0);
+    splitBarHours_->setStretchFactor(1, 1);
+    splitBarHours_->setCollapsible(0, false);
+    splitBarHours_->setCollapsible(1, false);
+    layout->addWidget(splitBarHours_);
 
     const char* const gridNames[2] = {"OvcLogTable", "OvcLogTable2"};
     const char* const tabNames[2] = {"Today", "Tomorrow"};
@@ -32,6 +65,7 @@ TLogPages::TLogPages(TMainLogs& logs, QWidget* parent)
         hourLabels_[d] = new QLabel(page);
         hourLabels_[d]->setObjectName(QLatin1String(d == 0 ? "LabelHour" : "LabelHour2"));
         auto* top = new QHBoxLayout;
+        top->setContentsMargins(0, 0, 0, 0);
         top->addWidget(hourLabels_[d]);
         top->addWidget(labels_[d], 1);
         column->addLayout(top);
@@ -51,13 +85,44 @@ TLogPages::TLogPages(TMainLogs& logs, QWidget* parent)
 
     hourList_->setObjectName(QStringLiteral("HourTotals"));
     hourList_->setModel(&logs_.hourTotals());
-    hourList_->setFixedWidth(hourList_->fontMetrics().horizontalAdvance(QStringLiteral(" 00 - 00:00:00 ")) +
-                             24);
+    hourList_->setItemDelegate(new THourTotalsDelegate(hourList_));
+    hourList_->setMinimumWidth(20);
+    setHoursSplit(hourList_->fontMetrics().horizontalAdvance(QStringLiteral(" 00 - 00:00:00 ")) + 24);
+    connect(splitBarHours_, &QSplitter::splitterMoved, this,
+            [this](int position, int) { abcSplitBarHours_LogSplitMove(position); });
 
     connect(&logs_, &TMainLogs::logLabelChanged, this,
             [this](TLogDay day, const QString& text) { labels_[size_t(day)]->setText(text); });
     connect(&logs_, &TMainLogs::gridFocusRequested, this,
             [this](TLogDay day) { grids_[size_t(day)]->setFocus(); });
+}
+
+int TLogPages::hoursSplit() const {
+    return splitBarHours_->sizes().value(0);
+}
+
+void TLogPages::setHoursSplit(int position) {
+    position = std::max(position, hourList_->minimumWidth());
+    const int rest = std::max(splitBarHours_->width() - position - splitBarHours_->handleWidth(), 1);
+    splitBarHours_->setSizes({position, rest});
+    abcSplitBarHours_LogSplitMove(position);
+}
+
+void TLogPages::abcSplitBarHours_LogSplitMove(int position) {
+    // The label stands at the bar's position + 2; it never leaves its page, whose left edge lies
+    // right of the bar, so there it stands at the page's own margin.
+    QLabel* label = hourLabels_[size_t(TLogDay::Today)];
+    QLayout* column = label->parentWidget()->layout();
+    QLayout* row = column && column->count() > 0 ? column->itemAt(0)->layout() : nullptr;
+    if (!row)
+        return;
+    const int rowLeft = label->parentWidget()->mapTo(this, QPoint(column->contentsMargins().left(), 0)).x();
+    const int indent = std::max(position + 2 - rowLeft, 0);
+    QMargins m = row->contentsMargins();
+    if (m.left() != indent) {
+        m.setLeft(indent);
+        row->setContentsMargins(m);
+    }
 }
 
 bool TLogPages::todayTabShown() const {

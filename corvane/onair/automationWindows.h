@@ -36,6 +36,8 @@ public:
     virtual int switcherType() const = 0;
     // The window itself, to place, show, raise and hide.
     virtual QWidget* widget() = 0;
+    // The switcher's COM thread was replaced (null: stopped); the window sends through the new one.
+    virtual void setComThread(automation::TcvCOMThread* /*thread*/) {}
 };
 
 // What the automation setup window is opened with.

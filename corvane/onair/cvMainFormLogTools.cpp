@@ -168,6 +168,8 @@ void TfrmCVMainForm::createLogTools() {
         connectInventoryDrag(view);
     };
     connectInventoryDrag(inventoryView_);
+    // A row of today's grid dragged down over the view scrolls the grid.
+    inventoryView_->dragScroller = logEditor_.get();
     lh.clearInventoryView = [this] { inventoryView_->pClearInventoryView(); };
 
     // Printing: File "Print Log" and the toolbar button.

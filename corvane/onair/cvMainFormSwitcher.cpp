@@ -15,6 +15,7 @@
 #include "corvane/automation/pvSwitchers.h"
 #include "corvane/onair/automationWindows.h"
 #include "corvane/onair/switcherLink.h"
+#include "corvane/onair/switcherStatusWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,9 +45,10 @@ void showAutomationSetupWindow(QWidget* owner, const TAutomationSetupRequest& re
 } // namespace
 
 TAutomationWindows& automationWindows() {
-    // The relay map shows in the item list window; the status window comes with the tool windows.
+    // The relay map shows in the item list window, the status window is the tool windows' one.
     static TAutomationWindows windows = [] {
         TAutomationWindows w;
+        w.switcherStatus = makeSwitcherStatusWindow;
         w.relayMap = [](QWidget* owner, const QString& caption, const QStringList& lines) {
             ui::TfrmGenItemList list(owner);
             list.setWindowTitle(caption);
@@ -140,6 +142,8 @@ void TfrmCVMainForm::pCreateSwitcherThread(int deviceID, int comPort, int baudRa
         pStopSwitcherThread();
     logLine(QStringLiteral("Creating audio switcher control thread."));
     switcherThread_ = startComThread(this, deviceID, comPort, baudRate);
+    if (switcherStatus_)
+        switcherStatus_->setComThread(switcherThread_.get());
 }
 
 void TfrmCVMainForm::pCreateExtCtrlThread(int comPort, int baudRate) {
@@ -153,6 +157,8 @@ void TfrmCVMainForm::pStopSwitcherThread() {
     if (!switcherThread_)
         return;
     logLine(QStringLiteral("Shutting down COM thread."));
+    if (switcherStatus_)
+        switcherStatus_->setComThread(nullptr);
     switcherThread_->PostQuit();
     switcherThread_->WaitFor();
     switcherThread_.reset();

@@ -152,8 +152,7 @@ TEST_F(ActionPage, DeleteAsksNothingAndValidateListsADeletedTask) {
     ASSERT_TRUE(nexus->nxTblTasks.Locate("TaskID", gone));
     ASSERT_TRUE(nexus->nxTblTasks.Delete());
 
-    QTreeView* g = window->grid(TfrmAutomationSetup::pgActions);
-    g->setCurrentIndex(g->model()->index(0, 0));
+    focusRow(TfrmAutomationSetup::pgActions, "ActionName", "Morning");
     EXPECT_EQ(window->actionTaskList()->count(), 2);
     QStringList shown;
     QString top;
@@ -167,7 +166,7 @@ TEST_F(ActionPage, DeleteAsksNothingAndValidateListsADeletedTask) {
     EXPECT_EQ(shown, QStringList{QString("ID %1: %2").arg(gone).arg(goneLine)});
 
     uitest::Answers answers;
-    g->setCurrentIndex(g->model()->index(1, 0));
+    focusRow(TfrmAutomationSetup::pgActions, "ActionName", "Evening");
     drain();
     window->DeleteAction();
     EXPECT_TRUE(answers.seen.isEmpty());

@@ -102,10 +102,9 @@ TEST_F(SetupPages, DeletingATaskAsksOnlyWhenActionsUseIt) {
     addTask("Unused");
     addAction("A", {database::TaskListLine("Used", "", used)});
     addAction("B", {database::TaskListLine("Used", "", used)});
-    // The grid shows the tasks in the row counter's order: "Used" first.
     {
         uitest::Answers answers({{"2 Action(s)", "No"}});
-        focus(TfrmAutomationSetup::pgTasks, 0);
+        focusRow(TfrmAutomationSetup::pgTasks, "TaskName", "Used");
         window->DeleteTask();
         EXPECT_EQ(answers.seen,
                   QStringList{"2 Action(s) are using Task: Used.\r\nDelete the Task anyway?=No"});
@@ -113,7 +112,7 @@ TEST_F(SetupPages, DeletingATaskAsksOnlyWhenActionsUseIt) {
     }
     {
         uitest::Answers answers;
-        focus(TfrmAutomationSetup::pgTasks, 1);
+        focusRow(TfrmAutomationSetup::pgTasks, "TaskName", "Unused");
         drain();
         window->DeleteTask();
         EXPECT_TRUE(answers.seen.isEmpty());
@@ -133,13 +132,13 @@ TEST_F(SetupPages, TaskUsageListsTheActionsOrTellsThereAreNone) {
         title = list->windowTitle();
         list->accept();
     });
-    focus(TfrmAutomationSetup::pgTasks, 0);
+    focusRow(TfrmAutomationSetup::pgTasks, "TaskName", "Jingle");
     window->TaskUsage();
     EXPECT_EQ(title, "Actions Using Task");
     EXPECT_EQ(items, QStringList{QString("Top [ID: %1]").arg(action)});
 
     uitest::Answers answers;
-    focus(TfrmAutomationSetup::pgTasks, 1);
+    focusRow(TfrmAutomationSetup::pgTasks, "TaskName", "Alone");
     window->TaskUsage();
     EXPECT_EQ(answers.seen, QStringList{"Task \"Alone\" is not used in any Actions.=OK"});
 }
@@ -263,11 +262,14 @@ TEST_F(SetupPages, GridsShowTheirColumnsWithCaptionsAndKindNames) {
             shown << g->model()->headerData(c, Qt::Horizontal).toString();
     }
     EXPECT_EQ(shown, (QStringList{"ID", "Task Name", "Task Type", "Task Info", "Last Edited", "Edited By"}));
+    // Sorted by name: "Far", "Mode", "Odd".
     const int typeColumn = nexus->DSTasks.columnOf("TaskType");
-    QStringList types;
+    const int nameColumn = nexus->DSTasks.columnOf("TaskName");
+    QStringList rows;
     for (int row = 0; row < 3; ++row)
-        types << g->model()->index(row, typeColumn).data().toString();
-    EXPECT_EQ(types, (QStringList{"Set Mode", "*Unknown Task*", "*Unknown Task*"}));
+        rows << g->model()->index(row, nameColumn).data().toString() + ": " +
+                    g->model()->index(row, typeColumn).data().toString();
+    EXPECT_EQ(rows, (QStringList{"Far: *Unknown Task*", "Mode: Set Mode", "Odd: *Unknown Task*"}));
 
     window->pageControl()->setCurrentIndex(TfrmAutomationSetup::pgLogData);
     QTreeView* log = window->grid(TfrmAutomationSetup::pgLogData);

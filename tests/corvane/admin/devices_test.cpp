@@ -15,6 +15,7 @@
 #include "corvane/automation/pvSwitchers.h"
 #include "setupWindowFixture.h"
 
+#include <QAbstractItemDelegate>
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -358,6 +359,50 @@ TEST_F(DevicePage, InPlaceEditsOfADeviceAndAWorkStationArePosted) {
     EXPECT_EQ(t.State(), database::TDataSetState::dsBrowse);
     t.Refresh();
     EXPECT_EQ(t.AsString("DeviceName"), "Main switcher");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DevicePage, PortAndHostAreChosenByNameAndDeleteClearsTheHost) {
+    addDevice("Studio", automation::swtSS82);
+    window->AddWorkStation();
+    database::TDbTable& ws = nexus->nxTblWrkStns;
+    const int wsID = ws.AsInteger("WrkStnID");
+    focusDevice(0);
+    QTreeView* g = window->grid(TfrmAutomationSetup::pgExtResources);
+    const QModelIndex port =
+        g->model()->index(0, window->gridColumn(TfrmAutomationSetup::pgExtResources, "DevicePort"));
+    const QModelIndex host =
+        g->model()->index(0, window->gridColumn(TfrmAutomationSetup::pgExtResources, "HostWrkStn"));
+
+    QAbstractItemDelegate* portEditor = g->itemDelegateForIndex(port);
+    std::unique_ptr<QWidget> editor(portEditor->createEditor(g->viewport(), {}, port));
+    auto* combo = qobject_cast<QComboBox*>(editor.get());
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->count(), 9);
+    EXPECT_EQ(combo->itemText(0), "<None>");
+    combo->setCurrentIndex(combo->findText("COM5"));
+    portEditor->setModelData(combo, g->model(), port);
+    EXPECT_EQ(port.data().toString(), "COM5");
+
+    QAbstractItemDelegate* hostEditor = g->itemDelegateForIndex(host);
+    std::unique_ptr<QWidget> hostWidget(hostEditor->createEditor(g->viewport(), {}, host));
+    auto* hosts = qobject_cast<QComboBox*>(hostWidget.get());
+    ASSERT_EQ(hosts->count(), 1);
+    hosts->setCurrentIndex(0);
+    hostEditor->setModelData(hosts, g->model(), host);
+    database::TDbTable& t = nexus->nxTblExtDevices;
+    t.Refresh();
+    EXPECT_EQ(t.AsInteger("DevicePort"), 5);
+    EXPECT_EQ(t.AsInteger("HostWrkStn"), wsID);
+    EXPECT_EQ(host.data().toString(), "<New>");
+
+    QTest::keyClick(hosts, Qt::Key_Delete);
+    hostEditor->setModelData(hosts, g->model(), host);
+    t.Refresh();
+    EXPECT_EQ(t.AsInteger("HostWrkStn"), 0);
 }
 
 } // namespace

@@ -12,7 +12,9 @@
 #include "corvane/automation/pvTaskObject.h"
 
 #include <QLabel>
+#include <QTabWidget>
 #include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +77,22 @@ protected:
         EXPECT_TRUE(t.Post());
         nexus->nxTblActionsSearch.Refresh();
         return t.AsInteger("ActionID");
+    }
+
+    // Selects the page and focuses the grid's row whose field holds the value; its index.
+    QModelIndex focusRow(int page, const QString& field, const QVariant& value) {
+        window->pageControl()->setCurrentIndex(page);
+        QTreeView* g = window->grid(page);
+        const int column = window->gridColumn(page, field);
+        for (int row = 0; row < g->model()->rowCount(); ++row) {
+            const QModelIndex at = g->model()->index(row, column);
+            if (g->model()->data(at, Qt::EditRole) == value) {
+                g->setCurrentIndex(at);
+                return at;
+            }
+        }
+        ADD_FAILURE() << "no row with " << field.toStdString() << " = " << value.toString().toStdString();
+        return {};
     }
 
     testsupport::EmbeddedNexus db;

@@ -6,11 +6,14 @@
 #include "logToolsTest.h"
 
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QSplitter>
 
 using namespace logedit;
 using namespace logfix;
@@ -236,6 +239,112 @@ TEST_F(ColumnMaps, TheCheckListWindowHidesAndRenamesColumns) {
     EXPECT_TRUE(view()->isColumnHidden(14));
     EXPECT_FALSE(view()->isColumnHidden(13));
     EXPECT_EQ(grid().headerData(13, Qt::Horizontal).toString(), "Aired At");
+}
+
+} // namespace
+
+namespace {
+
+// Drags the split bar's handle by dx pixels as the operator's mouse would.
+void dragSplitHandle(QSplitter* splitter, int dx) {
+    QSplitterHandle* handle = splitter->handle(1);
+    const QPoint local = handle->rect().center();
+    const QPoint global = handle->mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(handle, &press);
+    const QPoint to = local + QPoint(dx, 0);
+    QMouseEvent move(QEvent::MouseMove, to, handle->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, handle->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(handle, &release);
+    QCoreApplication::processEvents();
+}
+
+TEST_F(ColumnMaps, TheSplitBarSetsTheHourListsWidthAndKeepsTheHourLabelRightOfIt) {
+    makeWindow();
+    TLogPages* pages = form->LogPages();
+    // Set before the window shows, the position holds once it is laid out.
+    pages->setHoursSplit(120);
+    form->resize(1000, 700);
+    form->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pages->hoursSplit(), 120);
+    QSplitter* bar = pages->splitBarHours();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->objectName(), "abcSplitBarHours");
+    // The hour list stands left of the logs.
+    EXPECT_LT(pages->hourList()->mapTo(pages, QPoint(0, 0)).x(),
+              pages->tabs()->mapTo(pages, QPoint(0, 0)).x());
+    QLabel* label = pages->hourLabel(TLogDay::Today);
+    const auto labelLeft = [&] { return label->mapTo(pages, QPoint(0, 0)).x(); };
+
+    // Set as the view settings do ([MainUI] HoursSplit, 85 when never written), then moved by
+    // the operator both ways; the logs keep the rest of the width.
+    const int tabsAndList = pages->tabs()->width() + pages->hourList()->width();
+    for (int position : {85, 160, 40}) {
+        pages->setHoursSplit(position);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(pages->hoursSplit(), position);
+        EXPECT_EQ(pages->hourList()->width(), position);
+        EXPECT_EQ(pages->tabs()->width() + pages->hourList()->width(), tabsAndList) << position;
+        EXPECT_GE(labelLeft(), position + 2) << position;
+    }
+    for (int dx : {70, -30}) {
+        const int before = pages->hoursSplit();
+        dragSplitHandle(bar, dx);
+        EXPECT_EQ(pages->hoursSplit(), before + dx) << dx;
+        EXPECT_GE(labelLeft(), pages->hoursSplit() + 2) << dx;
+        EXPECT_LE(labelLeft(), pages->hoursSplit() + bar->handleWidth() + 12) << dx;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Whether the hour list shows red text on its line of the hour.
+bool hourLineHasRed(QListView* hours, int hour) {
+    const QImage image = hours->viewport()->grab().toImage();
+    const QRect line = hours->visualRect(hours->model()->index(hour, 0));
+    for (int y = line.top(); y <= line.bottom(); ++y)
+        for (int x = line.left(); x <= line.right(); ++x) {
+            const QColor c = image.pixelColor(x * image.width() / hours->viewport()->width(),
+                                              y * image.height() / hours->viewport()->height());
+            if (c.red() > 200 && c.green() < 80 && c.blue() < 80)
+                return true;
+        }
+    return false;
+}
+
+TEST_F(ColumnMaps, AnHourAboveAnHourIsDrawnInBoldRedUnlessSelected) {
+    const struct {
+        int seconds;
+        bool selected;
+        THourLineLook look;
+    } cases[] = {
+        {0, false, {}}, {3600, false, {}}, {3601, false, {true, true}}, {3601, true, {}}, {7200, true, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(hourLineLook(c.seconds, c.selected), c.look) << c.seconds << " " << c.selected;
+
+    makeWindow();
+    form->resize(1000, 700);
+    form->show();
+    QCoreApplication::processEvents();
+    QListView* hours = form->LogPages()->hourList();
+    THourTotals totals;
+    totals.seconds[2] = 3601;
+    totals.seconds[3] = 3600;
+    logs().hourTotals().setTotals(totals);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(hourLineHasRed(hours, 2));
+    EXPECT_FALSE(hourLineHasRed(hours, 3));
+    hours->setCurrentIndex(hours->model()->index(2, 0));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(hourLineHasRed(hours, 2));
 }
 
 } // namespace

@@ -1,15 +1,20 @@
 // The inventory view of the real main window: filters, colours, the current cart after a
 // reload, the type search, the mask combo, the pop-up and the printed report.
 #include "common/settings/cartCategories.h"
+#include "corvane/logedit/dragItem.h"
 #include "corvane/logedit/inventoryView.h"
+#include "corvane/logedit/logEditor.h"
 #include "corvane/logedit/logPrint.h"
 #include "logToolsTest.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDragMoveEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 
 using namespace logedit;
 using namespace logfix;
@@ -178,6 +183,96 @@ TEST_F(InventoryView, TheReportCarriesItsHeaderAndFooter) {
     dialogs.questions.clear();
     view().pPrintInventory();
     EXPECT_TRUE(asked("There are no items to print"));
+}
+
+} // namespace
+
+namespace {
+
+// A drag of the mime data over a widget of the inventory side: entering, moving, leaving; what
+// the view answered and the drag timer did.
+struct DragStep {
+    bool enterAccepted = false;
+    bool moveAccepted = false;
+    bool runningAfterMove = false;
+    int tagAfterMove = 0;
+    bool runningAfterLeave = false;
+    int tagAfterLeave = 0;
+};
+
+DragStep dragAcross(QWidget* target, const QMimeData& data, TLogEditor& editor) {
+    DragStep step;
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    step.enterAccepted = enter.isAccepted();
+    QDragMoveEvent move(at + QPoint(1, 1), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    step.moveAccepted = move.isAccepted();
+    step.runningAfterMove = editor.dragTimer()->isActive();
+    step.tagAfterMove = editor.dragTimerTag();
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(target, &leave);
+    step.runningAfterLeave = editor.dragTimer()->isActive();
+    step.tagAfterLeave = editor.dragTimerTag();
+    return step;
+}
+
+TEST_F(InventoryView, ARowOfTodaysGridDraggedOverTheViewScrollsTheGridDown) {
+    makeWindow();
+    makeInventory();
+    load();
+    TLogEditor& editor = *form->LogEditor();
+    QWidget* table = view().table()->viewport();
+    QWidget* box = &view();
+    const auto today = fLogRowMimeData(TLogDay::Today, 3);
+    const auto tomorrow = fLogRowMimeData(TLogDay::Tomorrow, 3);
+    const auto cart = fInventoryCartMimeData(*logs().arrays().inventory()->begin());
+
+    // Today's row starts the timer scrolling down while it is over the table or the box, takes
+    // no drop there, and stops it on leaving; other drags are refused and change nothing.
+    const struct {
+        const char* what;
+        QWidget* target;
+        const QMimeData* data;
+        bool scrolls;
+    } cases[] = {
+        {"today over the table", table, today.get(), true},
+        {"today over the box", box, today.get(), true},
+        {"tomorrow over the table", table, tomorrow.get(), false},
+        {"tomorrow over the box", box, tomorrow.get(), false},
+        {"a cart over the table", table, cart.get(), false},
+    };
+    for (const auto& c : cases) {
+        const DragStep s = dragAcross(c.target, *c.data, editor);
+        EXPECT_EQ(s.enterAccepted, c.scrolls) << c.what;
+        EXPECT_FALSE(s.moveAccepted) << c.what;
+        EXPECT_EQ(s.runningAfterMove, c.scrolls) << c.what;
+        EXPECT_EQ(s.tagAfterMove, c.scrolls ? 1 : 0) << c.what;
+        EXPECT_FALSE(s.runningAfterLeave) << c.what;
+        EXPECT_EQ(s.tagAfterLeave, 0) << c.what;
+    }
+
+    // A timer already running (the grid scrolling up) is left as it runs.
+    editor.startDragTimer(-1);
+    const QPoint at = table->rect().center();
+    QDragEnterEvent enter(at, Qt::MoveAction, today.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(table, &enter);
+    EXPECT_TRUE(editor.dragTimer()->isActive());
+    EXPECT_EQ(editor.dragTimerTag(), -1);
+    // A drop there is refused and ends the scrolling.
+    QDropEvent drop(at, Qt::MoveAction, today.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(table, &drop);
+    EXPECT_FALSE(drop.isAccepted());
+    EXPECT_FALSE(editor.dragTimer()->isActive());
+    EXPECT_EQ(editor.dragTimerTag(), 0);
+
+    // The leave of a refused drag does not stop the timer the grid runs.
+    editor.startDragTimer(1);
+    dragAcross(table, *tomorrow, editor);
+    EXPECT_TRUE(editor.dragTimer()->isActive());
+    editor.OvcLogTableEndDrag();
 }
 
 } // namespace

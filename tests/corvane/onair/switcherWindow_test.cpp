@@ -3,6 +3,7 @@
 // lines, the Automation menu and the relay map, and a changed switcher (another port and type,
 // a device that is gone, no switcher at all).
 
+#include "corvane/admin/cvSWStatus.h"
 #include "corvane/onair/automationWindows.h"
 #include "onAirWindowTest.h"
 #include "switcherSim.h"
@@ -225,3 +226,40 @@ TEST_F(SwitcherWindowTest, AChangedSwitcherMovesTheThreadAndRemakesTheStatusWind
                 "[Corvane 2 ] Shutting down COM thread.", "[Corvane 2 ] No audio switcher assigned."});
     EXPECT_TRUE(order.ok) << order.missing.toStdString() << "\n" << lines.join('\n').toStdString();
 }
+
+namespace {
+
+// The main window with the tool windows' own status window: the switcher's report lights its
+// LEDs, and after the switcher moved to another port its clicks go out through the new thread.
+TEST_F(SwitcherWindowTest, TheToolWindowsStatusWindowFollowsTheSwitchersThread) {
+    onair::automationWindows().switcherStatus = saved.switcherStatus;
+    startWithSwitcher(true);
+    admin::TfrmSwitcherStatus* w = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            w = form->findChild<admin::TfrmSwitcherStatus*>();
+            return w && w->led(1, 1)->lit();
+        },
+        5000));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->led(1, 2)->lit());
+    EXPECT_TRUE(w->led(2, 8)->isVisibleTo(w));
+    EXPECT_FALSE(w->led(1, 9)->isVisibleTo(w));
+
+    // Same type on COM2: the window stays and sends through the new thread.
+    changeDevice(2, 0);
+    ASSERT_NE(form->SwitcherThread(), nullptr);
+    EXPECT_EQ(form->SwitcherThread()->ComNumber, 2);
+    EXPECT_EQ(form->findChild<admin::TfrmSwitcherStatus*>(), w);
+    w->ToggleAction->setChecked(true);
+    com2.clearReceived();
+    w->pSetChannel(101);
+    EXPECT_TRUE(com2.waitForReceived("*0016*0SL", 5000ms));
+
+    // No switcher any more: the window goes with the thread.
+    form->Ini().WriteInt("General", "AudioSwitcher", 0);
+    autoSetup();
+    EXPECT_EQ(form->findChild<admin::TfrmSwitcherStatus*>(), nullptr);
+}
+
+} // namespace
