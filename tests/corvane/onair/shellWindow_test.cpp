@@ -17,13 +17,16 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QListView>
 #include <QMenu>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolTip>
 
 #include <stdexcept>
 
@@ -750,6 +753,31 @@ TEST_F(Shell, StatusBarHintsAndTheQuickSave) {
     EXPECT_FALSE(session().L1Modified);
     eventLog();
     EXPECT_EQ(station.logCount("User-initiated Quick Log Save."), 1);
+}
+
+TEST_F(Shell, TheBarsOwnEventsGiveHintsAndDrags) {
+    startShell();
+    onair::TStatusPanels& panels = *form->StatusPanels();
+    QStatusBar* bar = form->statusBar();
+    bar->resize(1000, 24);
+    settle();
+    const auto centreOf = [&](int panel) {
+        return bar->findChild<QWidget*>(QStringLiteral("StatusPanel%1").arg(panel))->geometry().center();
+    };
+    for (int panel : {2, 3, 0}) {
+        QHelpEvent help(QEvent::ToolTip, centreOf(panel), bar->mapToGlobal(centreOf(panel)));
+        QCoreApplication::sendEvent(bar, &help);
+        EXPECT_EQ(panels.hoveredPanel(), panel);
+        EXPECT_EQ(QToolTip::text(), panels.hintFor(panel, "System status information")) << panel;
+    }
+    QMimeData data;
+    data.setText("1001");
+    QDragEnterEvent enter(centreOf(3), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &enter);
+    EXPECT_TRUE(form->LogEditor()->dragTimer()->isActive());
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(bar, &leave);
+    EXPECT_FALSE(form->LogEditor()->dragTimer()->isActive());
 }
 
 TEST_F(Shell, DragOverTheBarScrollsUntilItLeaves) {
