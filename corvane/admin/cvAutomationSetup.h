@@ -60,7 +60,7 @@ struct TSpliceComparison {
     QString originalText;
     QString newText;
 };
-// Shows the comparison modally over the owner; empty until the tool windows fill it.
+// Shows the comparison modally over the owner: the text comparison window unless replaced.
 std::function<void(QWidget* owner, const TSpliceComparison& splice)>& showSpliceComparison();
 
 // A device's map built afresh from its model's capabilities: a group per kind of port with ports

@@ -10,6 +10,7 @@
 #include "common/ui/messageForm.h"
 #include "common/ui/waitCursor.h"
 #include "corvane/admin/DlgAction.h"
+#include "corvane/admin/compare/pvTextCompare.h"
 #include "corvane/admin/cvAutomationSetup.h"
 #include "corvane/admin/tasks/taskEditors.h"
 #include "corvane/automation/automationData.h"
@@ -28,7 +29,12 @@
 namespace admin {
 
 std::function<void(QWidget* owner, const TSpliceComparison& splice)>& showSpliceComparison() {
-    static std::function<void(QWidget*, const TSpliceComparison&)> hook;
+    // The comparison window, unless a caller (a test) puts another in its place.
+    static std::function<void(QWidget*, const TSpliceComparison&)> hook = [](QWidget* owner,
+                                                                             const TSpliceComparison& s) {
+        compare::pvShowTextComparison(owner, s.caption, s.originalCaption, s.newCaption,
+                                      compare::pvTextLines(s.originalText), compare::pvTextLines(s.newText));
+    };
     return hook;
 }
 

@@ -459,16 +459,33 @@ bool TfrmTextCompare::findInView(TCodeEdit* view) {
     return false;
 }
 
-void pvShowSpliceComparison(QWidget* owner, const QStringList& originalLines, const QStringList& newLines,
-                            double logDate, const QString& activityTime) {
+void pvShowTextComparison(QWidget* owner, const QString& caption, const QString& leftCaption,
+                          const QString& rightCaption, const QStringList& originalLines,
+                          const QStringList& newLines) {
     TfrmTextCompare window(owner);
     window.OriginalLines = originalLines;
     window.NewLines = newLines;
-    const QString date = platform::FormatDateTime(QStringLiteral("mm/dd/yyyy"), logDate);
-    window.LeftCaption = "   " + date + " - Original Log";
-    window.RightCaption = "   " + date + " - New Log";
-    window.setWindowTitle("Log Splice Comparison - " + activityTime);
+    window.LeftCaption = leftCaption;
+    window.RightCaption = rightCaption;
+    window.setWindowTitle(caption);
     window.exec();
+}
+
+void pvShowSpliceComparison(QWidget* owner, const QStringList& originalLines, const QStringList& newLines,
+                            double logDate, const QString& activityTime) {
+    const QString date = platform::FormatDateTime(QStringLiteral("mm/dd/yyyy"), logDate);
+    pvShowTextComparison(owner, "Log Splice Comparison - " + activityTime, "   " + date + " - Original Log",
+                         "   " + date + " - New Log", originalLines, newLines);
+}
+
+QStringList pvTextLines(const QString& text) {
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
 }
 
 } // namespace compare

@@ -101,5 +101,11 @@ private:
 // right, the captions from the log's date and the row's activity time; modal.
 void pvShowSpliceComparison(QWidget* owner, const QStringList& originalLines, const QStringList& newLines,
                             double logDate, const QString& activityTime);
+// The same window with the captions given: the window's title, the left and the right side's.
+void pvShowTextComparison(QWidget* owner, const QString& caption, const QString& leftCaption,
+                          const QString& rightCaption, const QStringList& originalLines,
+                          const QStringList& newLines);
+// The lines of a stored text: split at line ends (CR LF or LF), with no empty line after the last.
+QStringList pvTextLines(const QString& text);
 
 } // namespace compare

@@ -10,6 +10,7 @@
 #include "common/formats/DIUclStreams.h"
 #include "common/ui/genItemList.h"
 #include "common/ui/uiTestApp.h"
+#include "corvane/admin/compare/pvTextCompare.h"
 #include "corvane/admin/cvAutomationSetup.h"
 #include "corvane/admin/tasks/frmTaskEditBase.h"
 #include "corvane/admin/tasks/taskEditors.h"
@@ -209,6 +210,7 @@ TEST_F(SetupPages, LogSpliceRowsOpenTheComparisonThroughItsHook) {
 
     int opened = 0;
     admin::TSpliceComparison seen;
+    const auto comparisonWindow = admin::showSpliceComparison();
     admin::showSpliceComparison() = [&](QWidget*, const admin::TSpliceComparison& s) {
         ++opened;
         seen = s;
@@ -238,7 +240,29 @@ TEST_F(SetupPages, LogSpliceRowsOpenTheComparisonThroughItsHook) {
         EXPECT_EQ(opened, 1);
         EXPECT_TRUE(answers.seen.isEmpty()) << "a row of another type opens nothing";
     }
-    admin::showSpliceComparison() = nullptr;
+    admin::showSpliceComparison() = comparisonWindow;
+
+    // Left as it is, the seam opens the comparison window with the splice's captions and lines.
+    QString title, left, right;
+    QStringList originalLines, newLines;
+    uitest::whenModalOf<compare::TfrmTextCompare>([&](compare::TfrmTextCompare* w) {
+        title = w->windowTitle();
+        left = w->LeftCaption;
+        right = w->RightCaption;
+        originalLines = w->OriginalLines;
+        newLines = w->NewLines;
+        w->reject();
+    });
+    focus(TfrmAutomationSetup::pgLogData, 0);
+    window->pViewLogData();
+    EXPECT_TRUE(title.startsWith("Log Splice Comparison - ")) << title.toStdString();
+    EXPECT_EQ(left, "   03/07/2026 - Original Log");
+    EXPECT_EQ(right, "   03/07/2026 - New Log");
+    ASSERT_EQ(originalLines.size(), 4000) << "one line a CR LF, none after the last";
+    ASSERT_EQ(newLines.size(), 4000);
+    EXPECT_EQ(originalLines[0], "line one");
+    EXPECT_EQ(originalLines[3999], "line two");
+    EXPECT_EQ(newLines[1], "line 2");
 }
 
 } // namespace
