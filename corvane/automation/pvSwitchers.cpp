@@ -26,6 +26,35 @@ bool knownType(int type) {
     return type >= 0 && type < swtUnknown;
 }
 
+// The command templates of each known type; an empty text is a command the type does not have.
+struct TemplateRow {
+    const char* prefix;
+    const char* on[4];
+    const char* off[4];
+    const char* dOut;
+    const char* fadeDown;
+    const char* fadeUp;
+    const char* fadeDepth;
+    const char* status;
+};
+
+const TemplateRow kTemplates[swtUnknown] = {
+    // swtSS82
+    {"*0", {"4", "5", "", ""}, {"6", "7", "", ""}, "*0OR%sP", "", "", "", "*%sSL"},
+    // swtACS82
+    {"*0", {"3", "4", "", ""}, {"5", "6", "", ""}, "*0OR%sP", "*0FD", "*0FU", "*0DM", "*%sSL"},
+    // swtSS124: the off codes of buses 3 and 4 follow the type's pattern: bus digit, then "2".
+    {"*0F", {"11", "21", "31", "41"}, {"12", "22", "32", "42"}, "", "", "", "", "*%sS1"},
+    // swtSS41
+    {"*0", {"", "", "", ""}, {"", "", "", ""}, "", "", "", "", ""},
+    // swtSS81
+    {"*0", {"", "", "", ""}, {"", "", "", ""}, "*0OO%sP", "", "", "", "*%sSL"},
+    // swtSS164
+    {"*0", {"5", "6", "7", "8"}, {"W", "X", "Y", "Z"}, "*0OR%sP", "", "", "", "*%sSL"},
+    // swtSS42
+    {"*0", {"3", "4", "", ""}, {"5", "6", "", ""}, "*0OR%sP", "", "", "", "*%sSL"},
+};
+
 QString hex2(unsigned v) {
     return QStringLiteral("%1").arg(v & 0xFF, 2, 16, QChar('0')).toUpper();
 }
@@ -61,56 +90,19 @@ void GetSwitcherCaps(int type, TSwitcherCaps& caps) {
 }
 
 void GetSwitcherCmdTemplates(int type, TSwitcherCmdTemplates& t) {
-    switch (type) {
-    case swtSS82:
-        t.Prefix = "*0";
-        t.OnCode = {"4", "5", "", ""};
-        t.OffCode = {"6", "7", "", ""};
-        t.DOutTemplate = "*0OR%sP";
-        t.StatusTemplate = "*%sSL";
-        break;
-    case swtACS82:
-        t.Prefix = "*0";
-        t.OnCode = {"3", "4", "", ""};
-        t.OffCode = {"5", "6", "", ""};
-        t.DOutTemplate = "*0OR%sP";
-        t.FadeDownTemplate = "*0FD";
-        t.FadeUpTemplate = "*0FU";
-        t.FadeDepthTemplate = "*0DM";
-        t.StatusTemplate = "*%sSL";
-        break;
-    case swtSS124:
-        // The off codes of buses 3 and 4 follow the type's pattern: bus digit, then "2".
-        t.Prefix = "*0F";
-        t.OnCode = {"11", "21", "31", "41"};
-        t.OffCode = {"12", "22", "32", "42"};
-        t.StatusTemplate = "*%sS1";
-        break;
-    case swtSS41:
-        t.Prefix = "*0";
-        break;
-    case swtSS81:
-        t.Prefix = "*0";
-        t.DOutTemplate = "*0OO%sP";
-        t.StatusTemplate = "*%sSL";
-        break;
-    case swtSS164:
-        t.Prefix = "*0";
-        t.OnCode = {"5", "6", "7", "8"};
-        t.OffCode = {"W", "X", "Y", "Z"};
-        t.DOutTemplate = "*0OR%sP";
-        t.StatusTemplate = "*%sSL";
-        break;
-    case swtSS42:
-        t.Prefix = "*0";
-        t.OnCode = {"3", "4", "", ""};
-        t.OffCode = {"5", "6", "", ""};
-        t.DOutTemplate = "*0OR%sP";
-        t.StatusTemplate = "*%sSL";
-        break;
-    default:
-        break;
+    if (!knownType(type))
+        return;
+    const TemplateRow& r = kTemplates[type];
+    t.Prefix = QString::fromLatin1(r.prefix);
+    for (int bus = 0; bus < 4; ++bus) {
+        t.OnCode[bus] = QString::fromLatin1(r.on[bus]);
+        t.OffCode[bus] = QString::fromLatin1(r.off[bus]);
     }
+    t.DOutTemplate = QString::fromLatin1(r.dOut);
+    t.FadeDownTemplate = QString::fromLatin1(r.fadeDown);
+    t.FadeUpTemplate = QString::fromLatin1(r.fadeUp);
+    t.FadeDepthTemplate = QString::fromLatin1(r.fadeDepth);
+    t.StatusTemplate = QString::fromLatin1(r.status);
 }
 
 const QStringList& ComPortNames() {
