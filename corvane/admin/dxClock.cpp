@@ -1,5 +1,4 @@
 #include "corvane/admin/dxClock.h"
-#include "corvane/admin/dxCntDnClk.h"
 
 #include "common/settings/pvIniFile.h"
 #include "common/settings/settingsFiles.h"
@@ -38,7 +37,7 @@ QColor colorKey(const settings::TCustomIniFile& ini, const QString& section, con
 } // namespace
 
 Tfrm_dxClock::Tfrm_dxClock(QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint), text_(kText), back_(kBack) {
+    : TClockWindowBase(owner, MinTextSize, MaxTextSize), text_(kText), back_(kBack) {
     setObjectName(QStringLiteral("frm_dxClock"));
     setWindowTitle(QStringLiteral("Clock"));
     setToolTip(QStringLiteral("[Right-Click] to Configure"));
@@ -122,27 +121,6 @@ void Tfrm_dxClock::setColors(const QColor& text, const QColor& back) {
     applyLook();
 }
 
-int Tfrm_dxClock::textSize() const {
-    return label_->font().pointSize();
-}
-
-void Tfrm_dxClock::setTextSize(int points) {
-    QFont f = label_->font();
-    f.setPointSize(points);
-    label_->setFont(f);
-    adjustSize();
-}
-
-void Tfrm_dxClock::enlarge() {
-    if (textSize() < MaxTextSize)
-        setTextSize(textSize() + 2);
-}
-
-void Tfrm_dxClock::reduce() {
-    if (textSize() > MinTextSize)
-        setTextSize(textSize() - 2);
-}
-
 void Tfrm_dxClock::changeColor(bool text) {
     platform::ColorRequest r;
     r.title = text ? QStringLiteral("Change Text Color") : QStringLiteral("Change Background Color");
@@ -166,16 +144,6 @@ void Tfrm_dxClock::resetColors() {
 
 QPoint Tfrm_dxClock::rememberedPlace() {
     return gClockPlace;
-}
-
-void Tfrm_dxClock::keyPressEvent(QKeyEvent* event) {
-    if (!fSizeKey(
-            event->key(), [this] { enlarge(); }, [this] { reduce(); }))
-        QWidget::keyPressEvent(event);
-}
-
-void Tfrm_dxClock::contextMenuEvent(QContextMenuEvent* event) {
-    menu_->popup(event->globalPos());
 }
 
 void Tfrm_dxClock::showEvent(QShowEvent* event) {

@@ -3,10 +3,10 @@
 // long time format or in 24-hour form. Its tick is aligned to the whole second, so each second
 // shows as it begins.
 
+#include "corvane/admin/clockWindowBase.h"
 #include <QColor>
 #include <QPoint>
 #include <QString>
-#include <QWidget>
 
 class QAction;
 class QLabel;
@@ -16,7 +16,7 @@ class QTime;
 
 namespace admin {
 
-class Tfrm_dxClock : public QWidget {
+class Tfrm_dxClock : public TClockWindowBase {
     Q_OBJECT
 public:
     static constexpr int MinTextSize = 13;
@@ -35,16 +35,10 @@ public:
     QColor textColor() const { return text_; }
     QColor backColor() const { return back_; }
     void setColors(const QColor& text, const QColor& back);
-    int textSize() const;
-    void setTextSize(int points);
-    QLabel* label() const { return label_; }
-    QMenu* popupMenu() const { return menu_; }
     static QPoint rememberedPlace();
 
     // The label's text for a time of day in the current format.
     QString timeText(const QTime& time) const;
-    void enlarge();
-    void reduce();
     void changeColor(bool text);
     void resetColors();
     void timerTick();
@@ -52,16 +46,12 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void applyLook();
     void scheduleTick();
 
-    QLabel* label_;
     QTimer* timer_;
-    QMenu* menu_;
     QAction* militaryItem_;
     QColor text_;
     QColor back_;

@@ -27,22 +27,7 @@ QColor colorFor(int seconds) {
 
 } // namespace
 
-bool fSizeKey(int key, const std::function<void()>& enlarge, const std::function<void()>& reduce) {
-    switch (key) {
-    case Qt::Key_Up:
-    case Qt::Key_Plus:
-        enlarge();
-        return true;
-    case Qt::Key_Down:
-    case Qt::Key_Minus:
-        reduce();
-        return true;
-    default:
-        return false;
-    }
-}
-
-Tfrm_dxCntDnClk::Tfrm_dxCntDnClk(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint) {
+Tfrm_dxCntDnClk::Tfrm_dxCntDnClk(QWidget* owner) : TClockWindowBase(owner, MinTextSize, MaxTextSize) {
     setObjectName(QStringLiteral("frm_dxCntDnClk"));
     setWindowTitle(QStringLiteral("Countdown"));
     setToolTip(QStringLiteral("[Right-Click] to Configure"));
@@ -80,17 +65,6 @@ Tfrm_dxCntDnClk::Tfrm_dxCntDnClk(QWidget* owner) : QWidget(owner, Qt::Tool | Qt:
 }
 
 Tfrm_dxCntDnClk::~Tfrm_dxCntDnClk() = default;
-
-int Tfrm_dxCntDnClk::textSize() const {
-    return label_->font().pointSize();
-}
-
-void Tfrm_dxCntDnClk::setTextSize(int points) {
-    QFont f = label_->font();
-    f.setPointSize(points);
-    label_->setFont(f);
-    adjustSize();
-}
 
 bool Tfrm_dxCntDnClk::counting() const {
     return timer_->isActive();
@@ -146,26 +120,6 @@ void Tfrm_dxCntDnClk::timerTick() {
     }
     --secondsLeft_;
     showValue();
-}
-
-void Tfrm_dxCntDnClk::enlarge() {
-    if (textSize() < MaxTextSize)
-        setTextSize(textSize() + 2);
-}
-
-void Tfrm_dxCntDnClk::reduce() {
-    if (textSize() > MinTextSize)
-        setTextSize(textSize() - 2);
-}
-
-void Tfrm_dxCntDnClk::keyPressEvent(QKeyEvent* event) {
-    if (!fSizeKey(
-            event->key(), [this] { enlarge(); }, [this] { reduce(); }))
-        QWidget::keyPressEvent(event);
-}
-
-void Tfrm_dxCntDnClk::contextMenuEvent(QContextMenuEvent* event) {
-    menu_->popup(event->globalPos());
 }
 
 void Tfrm_dxCntDnClk::showEvent(QShowEvent* event) {

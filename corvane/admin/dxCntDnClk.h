@@ -3,11 +3,9 @@
 // lime, then yellow, then red as zero comes near. The caller sets the cart it belongs to and the
 // seconds; the window may hide itself while nothing counts.
 
+#include "corvane/admin/clockWindowBase.h"
 #include <QPoint>
 #include <QString>
-#include <QWidget>
-
-#include <functional>
 
 class QLabel;
 class QMenu;
@@ -16,11 +14,7 @@ class QAction;
 
 namespace admin {
 
-// The size keys of the clock windows: Up or plus enlarges, Down or minus reduces; false for any
-// other key.
-bool fSizeKey(int key, const std::function<void()>& enlarge, const std::function<void()>& reduce);
-
-class Tfrm_dxCntDnClk : public QWidget {
+class Tfrm_dxCntDnClk : public TClockWindowBase {
     Q_OBJECT
 public:
     static constexpr int MinTextSize = 23;
@@ -41,35 +35,25 @@ public:
     int secondsLeft() const { return secondsLeft_; }
     bool hideWhenInactive() const { return hideInactive_; }
     void setHideWhenInactive(bool on) { hideInactive_ = on; }
-    int textSize() const;
-    void setTextSize(int points);
     bool counting() const;
-    QLabel* label() const { return label_; }
     QString labelText() const;
     QColor labelColor() const { return color_; }
-    QMenu* popupMenu() const { return menu_; }
     // The place kept for the window kind: the one it takes whenever it is shown.
     static QPoint rememberedPlace();
     static int rememberedMonitor();
 
-    void enlarge();
-    void reduce();
     void timerTick();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void showValue();
     void remember();
 
-    QLabel* label_;
     QTimer* timer_;
-    QMenu* menu_;
     QAction* hideItem_;
     QColor color_;
     int secondsLeft_ = 0;
