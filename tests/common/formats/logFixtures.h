@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -59,6 +60,36 @@ inline formats::TRiboLogRec recordOfLine(const QByteArray& line) {
 
 inline QByteArray infoLine() {
     return logLine('I', "0000", "STATION LOG 2024-03-05");
+}
+
+// A load-window directive line: "LW " and the text.
+inline QByteArray directive(const char* hhmm, const char* text) {
+    return logLine('D', hhmm, QByteArray("LW ") + text);
+}
+
+// The bytes of a day-log file of the lines.
+inline QByteArray fileOf(const QList<QByteArray>& lines) {
+    QByteArray b;
+    for (const QByteArray& l : lines)
+        b += l;
+    return b;
+}
+
+// A log array of the lines, record ids from firstId on (the header 0), the first `aired` elements
+// after the header marked aired.
+inline formats::TRiboLogArray arrayOf(const QList<QByteArray>& lines, int firstId, int aired = 0) {
+    formats::TRiboLogArray log;
+    for (int i = 0; i < lines.size(); ++i) {
+        formats::TRiboLogRec r = recordOfLine(lines[i]);
+        r.LineEnd = {'\r', '\n'};
+        r.RecordID = i == 0 ? 0 : firstId + i;
+        if (i >= 1 && i <= aired) {
+            r.AiredOK = 1;
+            r.TimeAired = 45000.5 + i / 1440.0;
+        }
+        log.push_back(r);
+    }
+    return log;
 }
 
 inline bool writeFile(const QString& path, const QByteArray& bytes) {

@@ -52,33 +52,9 @@ protected:
     }
 };
 
-QByteArray directive(const char* hhmm, const char* text) {
-    return fixtures::logLine('D', hhmm, QByteArray("LW ") + text);
-}
-
-QByteArray fileOf(const QList<QByteArray>& lines) {
-    QByteArray b;
-    for (const QByteArray& l : lines)
-        b += l;
-    return b;
-}
-
-// A log array of the lines, record ids from firstId on (the header 0), the first `aired` elements
-// after the header marked aired.
-TRiboLogArray arrayOf(const QList<QByteArray>& lines, int firstId, int aired = 0) {
-    TRiboLogArray log;
-    for (int i = 0; i < lines.size(); ++i) {
-        TRiboLogRec r = fixtures::recordOfLine(lines[i]);
-        r.LineEnd = {'\r', '\n'};
-        r.RecordID = i == 0 ? 0 : firstId + i;
-        if (i >= 1 && i <= aired) {
-            r.AiredOK = 1;
-            r.TimeAired = 45000.5 + i / 1440.0;
-        }
-        log.push_back(r);
-    }
-    return log;
-}
+using fixtures::arrayOf;
+using fixtures::directive;
+using fixtures::fileOf;
 
 // The line's first 66 columns (the loader keeps the body's last column as a terminator).
 QString lineText(const TRiboLogRec& r) {

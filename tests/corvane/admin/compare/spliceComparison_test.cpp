@@ -25,9 +25,7 @@ using compare::TfrmTextCompare;
 
 namespace {
 
-QByteArray directive(const char* hhmm, const char* text) {
-    return fixtures::logLine('D', hhmm, QByteArray("LW ") + text);
-}
+using fixtures::directive;
 
 const QList<QByteArray> kPlaying = {
     fixtures::infoLine(),
@@ -83,17 +81,8 @@ TEST(SpliceComparison, ShowsAStoredSpliceLineAgainstLine) {
 
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("120524WXYZ.LOG"));
-    QByteArray bytes;
-    for (const QByteArray& l : kNewFile)
-        bytes += l;
-    ASSERT_TRUE(fixtures::writeFile(file, bytes));
-    formats::TRiboLogArray playing;
-    for (int i = 0; i < kPlaying.size(); ++i) {
-        formats::TRiboLogRec r = fixtures::recordOfLine(kPlaying[i]);
-        r.LineEnd = {'\r', '\n'};
-        r.RecordID = i == 0 ? 0 : 4123450 + i;
-        playing.push_back(r);
-    }
+    ASSERT_TRUE(fixtures::writeFile(file, fixtures::fileOf(kNewFile)));
+    const formats::TRiboLogArray playing = fixtures::arrayOf(kPlaying, 4123450);
 
     eventlog::TpvLogThread writer;
     writer.BeginWithoutThread();
