@@ -1,5 +1,7 @@
 #include "corvane/admin/clockWindowBase.h"
 
+#include "common/settings/pvIniFile.h"
+
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -55,6 +57,24 @@ void TClockWindowBase::keyPressEvent(QKeyEvent* event) {
 
 void TClockWindowBase::contextMenuEvent(QContextMenuEvent* event) {
     menu_->popup(event->globalPos());
+}
+
+ui::StoredWindowPlace TClockWindowBase::storedPlace(const settings::TpvIniFile& ini, const QString& section,
+                                                    int defTop, int defRight, int defMonitor) const {
+    const int monitor = ini.ReadInteger(section, QStringLiteral("MonitorNum"), defMonitor);
+    const bool hasTop = ini.ValueExists(section, QStringLiteral("Top"));
+    const int top = ini.ReadInteger(section, QStringLiteral("Top"), 0);
+    const int left = ini.ReadInteger(section, QStringLiteral("Left"), 0);
+    return ui::fStoredWindowPlace(monitor, hasTop, top, left, defMonitor, defTop, defRight,
+                                  frameGeometry().size());
+}
+
+void TClockWindowBase::writePlace(settings::TpvIniFile& ini, const QString& section, int monitor,
+                                  const QPoint& at) {
+    const QRect m = ui::monitorRect(monitor);
+    ini.WriteInteger(section, QStringLiteral("MonitorNum"), monitor);
+    ini.WriteInteger(section, QStringLiteral("Top"), at.y() - m.y());
+    ini.WriteInteger(section, QStringLiteral("Left"), at.x() - m.x());
 }
 
 } // namespace admin

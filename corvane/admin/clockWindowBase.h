@@ -2,12 +2,18 @@
 // What the clock and count-down windows share: one large label whose point size the operator
 // steps up and down (size keys or the menu) within the window's bounds, and a menu on right-click.
 
+#include "common/ui/monitors.h"
+
 #include <QWidget>
 
 #include <functional>
 
 class QLabel;
 class QMenu;
+
+namespace settings {
+class TpvIniFile;
+}
 
 namespace admin {
 
@@ -32,6 +38,13 @@ protected:
 
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+
+    // The place stored in the section for the window at its present size, or the default one
+    // (defTop down and defRight in from the right edge of monitor defMonitor).
+    ui::StoredWindowPlace storedPlace(const settings::TpvIniFile& ini, const QString& section, int defTop,
+                                      int defRight, int defMonitor) const;
+    // Stores the monitor and the place at, relative to that monitor's top left.
+    static void writePlace(settings::TpvIniFile& ini, const QString& section, int monitor, const QPoint& at);
 
     // Made by the window's constructor.
     QLabel* label_ = nullptr;

@@ -165,28 +165,19 @@ void Tfrm_dxClock::pSetClockCaption(const QString& name) {
 void Tfrm_dxClock::pLoadClockSettings(const QString& iniFileName, const QString& section, int defTop,
                                       int defRight, int defMonitor) {
     settings::TpvIniFile ini(iniFileName);
-    const int monitor = ini.ReadInteger(section, QStringLiteral("MonitorNum"), defMonitor);
-    const bool hasTop = ini.ValueExists(section, QStringLiteral("Top"));
-    const int top = ini.ReadInteger(section, QStringLiteral("Top"), 0);
-    const int left = ini.ReadInteger(section, QStringLiteral("Left"), 0);
     setColors(colorKey(ini, section, QStringLiteral("TextColor"), kText),
               colorKey(ini, section, QStringLiteral("BGColor"), kBack));
     setTextSize(ini.ReadInteger(section, QStringLiteral("TextSize"), 20));
     setMilitaryTime(ini.ReadBool(section, QStringLiteral("MilTime"), false));
     // The clock takes its place at its next showing.
-    gClockPlace = ui::fStoredWindowPlace(monitor, hasTop, top, left, defMonitor, defTop, defRight,
-                                         frameGeometry().size())
-                      .topLeft;
+    gClockPlace = storedPlace(ini, section, defTop, defRight, defMonitor).topLeft;
 }
 
 void Tfrm_dxClock::pSaveClockSettings(const QString& iniFileName, const QString& section) {
     settings::TpvIniFile ini(iniFileName);
     const QPoint at = isVisible() ? pos() : gClockPlace;
     const int monitor = std::max(0, ui::monitorIndexOf(QRect(at, frameGeometry().size())));
-    const QRect m = ui::monitorRect(monitor);
-    ini.WriteInteger(section, QStringLiteral("MonitorNum"), monitor);
-    ini.WriteInteger(section, QStringLiteral("Top"), at.y() - m.y());
-    ini.WriteInteger(section, QStringLiteral("Left"), at.x() - m.x());
+    writePlace(ini, section, monitor, at);
     ini.WriteString(section, QStringLiteral("BGColor"), settings::colorToText(back_));
     ini.WriteString(section, QStringLiteral("TextColor"), settings::colorToText(text_));
     ini.WriteInteger(section, QStringLiteral("TextSize"), textSize());

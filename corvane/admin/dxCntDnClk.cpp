@@ -147,14 +147,9 @@ void Tfrm_dxCntDnClk::pSetCountDownCaption(const QString& name, bool addWord) {
 void Tfrm_dxCntDnClk::pLoadCountDownSettings(const QString& iniFileName, const QString& section, int defTop,
                                              int defRight, int defMonitor) {
     settings::TpvIniFile ini(iniFileName);
-    const int monitor = ini.ReadInteger(section, QStringLiteral("MonitorNum"), defMonitor);
-    const bool hasTop = ini.ValueExists(section, QStringLiteral("Top"));
-    const int top = ini.ReadInteger(section, QStringLiteral("Top"), 0);
-    const int left = ini.ReadInteger(section, QStringLiteral("Left"), 0);
     setTextSize(ini.ReadInteger(section, QStringLiteral("TextSize"), 54));
     hideInactive_ = ini.ReadBool(section, QStringLiteral("HideInactive"), hideInactive_);
-    const ui::StoredWindowPlace place = ui::fStoredWindowPlace(monitor, hasTop, top, left, defMonitor, defTop,
-                                                               defRight, frameGeometry().size());
+    const ui::StoredWindowPlace place = storedPlace(ini, section, defTop, defRight, defMonitor);
     gPlace = place.topLeft;
     gMonitor = place.monitor;
     if (pos() != gPlace)
@@ -165,10 +160,7 @@ void Tfrm_dxCntDnClk::pSaveCountDownSettings(const QString& iniFileName, const Q
     if (isVisible())
         remember();
     settings::TpvIniFile ini(iniFileName);
-    const QRect m = ui::monitorRect(gMonitor);
-    ini.WriteInteger(section, QStringLiteral("MonitorNum"), gMonitor);
-    ini.WriteInteger(section, QStringLiteral("Top"), gPlace.y() - m.y());
-    ini.WriteInteger(section, QStringLiteral("Left"), gPlace.x() - m.x());
+    writePlace(ini, section, gMonitor, gPlace);
     ini.WriteInteger(section, QStringLiteral("TextSize"), textSize());
     ini.WriteBool(section, QStringLiteral("HideInactive"), hideInactive_);
 }
