@@ -7,6 +7,7 @@
 #include "common/ui/ALed.h"
 #include "common/ui/aboutDX.h"
 #include "common/ui/dxBusy.h"
+#include "common/ui/genericSplash.h"
 #include "common/ui/logView.h"
 #include "common/ui/messageForm.h"
 #include "common/ui/pvUtils.h"
@@ -26,6 +27,7 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -39,6 +41,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTime>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -71,6 +74,8 @@ QString elapsedText(qint64 ms) {
 }
 
 constexpr int splitterHandle = 4;
+// How long the program's splash window stays up once the setup window starts.
+constexpr int splashLingerMs = 2000;
 
 } // namespace
 
@@ -349,6 +354,14 @@ void TfrmAutomationSetup::setStatus(bool connected, const QString& text) {
 
 void TfrmAutomationSetup::WMSetupStartUp() {
     QCoreApplication::processEvents();
+    if (std::unique_ptr<ui::TfrmGenericSplash> splash = TakeSplash ? TakeSplash() : nullptr) {
+        QEventLoop wait;
+        QTimer::singleShot(splashLingerMs, &wait, &QEventLoop::quit);
+        wait.exec();
+        splash->hide();
+        splash.reset();
+        QCoreApplication::processEvents();
+    }
     if (logWriter_) {
         logWriter_->ThreadMessages = eventlog::LogDetailLevel() > 2;
         if (nexus_ && !nexus_->LogThread)

@@ -48,7 +48,8 @@ struct TSwitcherCaps;
 } // namespace automation
 namespace ui {
 class TALed;
-}
+class TfrmGenericSplash;
+} // namespace ui
 
 namespace admin {
 
@@ -164,6 +165,10 @@ public:
     // The Log Data page: opens the focused row's stored log.
     void pViewLogData();
     void updateViewDetails();
+
+    // Hands over the program's splash window while it still exists (null: none); the start-up
+    // leaves it up for two more seconds, then hides and frees it.
+    std::function<std::unique_ptr<ui::TfrmGenericSplash>()> TakeSplash;
 
     // The Edit menu's commands and the Music Data page's options (the preferences fill them).
     std::function<void()> pMaintainServerList;

@@ -3,6 +3,7 @@
 // and the record commands act on the data row focused under its group.
 
 #include "common/database/DMNexus.h"
+#include "common/ui/genericSplash.h"
 #include "common/ui/uiTestApp.h"
 #include "corvane/admin/cvAutomationSetup.h"
 #include "corvane/admin/frmSwLockOut.h"
@@ -11,11 +12,14 @@
 #include "corvane/automation/pvTaskObject.h"
 #include "setupWindowFixture.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -198,6 +202,35 @@ TEST_F(GroupedGrids, LockOutEntryRefusesValuesOutOfRange) {
             EXPECT_TRUE(answers.seen.size() == 1 && answers.seen[0].startsWith(c.warning + "="))
                 << answers.seen.join('|').toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+// Opened inside the main program, the window takes the program's splash window when it still
+// exists, leaves it up a while, then hides and frees it; a second start-up finds none.
+TEST_F(GroupedGrids, StartUpFreesTheProgramsSplashWindow) {
+    QPointer<ui::TfrmGenericSplash> splash = new ui::TfrmGenericSplash;
+    splash->show();
+    int taken = 0;
+    bool upWhileWaiting = false;
+    TfrmAutomationSetup w(nexus);
+    w.SetLogWriter(&db.writer);
+    w.SetIniFileName(db.home.filePath("Corvane.ini"));
+    w.TakeSplash = [&]() -> std::unique_ptr<ui::TfrmGenericSplash> {
+        ++taken;
+        if (taken == 1)
+            QTimer::singleShot(200, [&] { upWhileWaiting = splash && splash->isVisible(); });
+        return std::unique_ptr<ui::TfrmGenericSplash>(taken == 1 ? splash.data() : nullptr);
+    };
+    w.WMSetupStartUp();
+    EXPECT_EQ(taken, 1);
+    EXPECT_TRUE(upWhileWaiting);
+    EXPECT_TRUE(splash.isNull()) << "freed by the start-up";
+    EXPECT_TRUE(w.statusText()->text().startsWith("Connected")) << "the start-up goes on";
+    w.WMSetupStartUp();
+    EXPECT_EQ(taken, 2);
 }
 
 } // namespace
