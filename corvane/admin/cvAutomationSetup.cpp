@@ -354,7 +354,10 @@ void TfrmAutomationSetup::setStatus(bool connected, const QString& text) {
 
 void TfrmAutomationSetup::WMSetupStartUp() {
     QCoreApplication::processEvents();
-    if (std::unique_ptr<ui::TfrmGenericSplash> splash = TakeSplash ? TakeSplash() : nullptr) {
+    std::unique_ptr<ui::TfrmGenericSplash> splash;
+    if (TakeSplash)
+        TakeSplash(splash);
+    if (splash) {
         QEventLoop wait;
         QTimer::singleShot(splashLingerMs, &wait, &QEventLoop::quit);
         wait.exec();
@@ -494,7 +497,11 @@ void TfrmAutomationSetup::showGridRows(int page) {
     TDbEditModel* view = editModels_[std::size_t(page)];
     TGridGroupModel* groups = groupModels_[std::size_t(page)];
     const bool grouped = groups && groups->GroupColumn() >= 0;
+    // A new model comes with a new selection model: the old one (and its handlers) goes.
+    QItemSelectionModel* oldSelection = g->selectionModel();
     g->setModel(grouped ? static_cast<QAbstractItemModel*>(groups) : sortModels_[std::size_t(page)]);
+    if (oldSelection && oldSelection != g->selectionModel())
+        oldSelection->deleteLater();
     g->setRootIsDecorated(grouped);
     // Only the page's columns show, in their order.
     for (int c = 0; c < view->columnCount(); ++c)

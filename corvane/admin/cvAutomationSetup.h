@@ -166,9 +166,9 @@ public:
     void pViewLogData();
     void updateViewDetails();
 
-    // Hands over the program's splash window while it still exists (null: none); the start-up
-    // leaves it up for two more seconds, then hides and frees it.
-    std::function<std::unique_ptr<ui::TfrmGenericSplash>()> TakeSplash;
+    // Moves the program's splash window, while it still exists, into the given pointer; the
+    // start-up leaves it up for two more seconds, then hides and frees it.
+    std::function<void(std::unique_ptr<ui::TfrmGenericSplash>& into)> TakeSplash;
 
     // The Edit menu's commands and the Music Data page's options (the preferences fill them).
     std::function<void()> pMaintainServerList;

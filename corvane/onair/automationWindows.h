@@ -52,8 +52,8 @@ struct TAutomationSetupRequest {
     unsigned availableTaskKinds = 0; // bit n: task kind n may be created
     eventlog::TpvLogThread* logWriter = nullptr;
     database::TDMNexus* nexus = nullptr; // the program's database module
-    // Hands over the program's splash window while it still exists (null: none).
-    std::function<std::unique_ptr<ui::TfrmGenericSplash>()> takeSplash;
+    // Moves the program's splash window, while it still exists, into the given pointer.
+    std::function<void(std::unique_ptr<ui::TfrmGenericSplash>& into)> takeSplash;
 };
 
 struct TAutomationWindows {

@@ -501,7 +501,7 @@ void TfrmCVMainForm::pEnterAutomationSetup(int page) {
         request.availableTaskKinds = AvailableTaskKinds;
         request.logWriter = eventlog::appEventLog();
         request.nexus = dmNexus_.get();
-        request.takeSplash = [this] { return TakeSplash(); };
+        request.takeSplash = [this](std::unique_ptr<ui::TfrmGenericSplash>& into) { into = TakeSplash(); };
         automationWindows().showAutomationSetup(this, request);
     }
     platform::postMessage(this, platform::msg::WM_CV_AUTOSETUP);

@@ -218,11 +218,11 @@ TEST_F(GroupedGrids, StartUpFreesTheProgramsSplashWindow) {
     TfrmAutomationSetup w(nexus);
     w.SetLogWriter(&db.writer);
     w.SetIniFileName(db.home.filePath("Corvane.ini"));
-    w.TakeSplash = [&]() -> std::unique_ptr<ui::TfrmGenericSplash> {
-        ++taken;
-        if (taken == 1)
-            QTimer::singleShot(200, [&] { upWhileWaiting = splash && splash->isVisible(); });
-        return std::unique_ptr<ui::TfrmGenericSplash>(taken == 1 ? splash.data() : nullptr);
+    w.TakeSplash = [&](std::unique_ptr<ui::TfrmGenericSplash>& into) {
+        if (++taken > 1)
+            return;
+        QTimer::singleShot(200, [&] { upWhileWaiting = splash && splash->isVisible(); });
+        into.reset(splash.data());
     };
     w.WMSetupStartUp();
     EXPECT_EQ(taken, 1);
