@@ -23,6 +23,7 @@
 #include "corvane/onair/automationRunning.h"
 #include "corvane/onair/automationWindows.h"
 #include "corvane/onair/cvLogSession.h"
+#include "corvane/onair/remoteStarts.h"
 #include "corvane/onair/statusPanels.h"
 #include "corvane/onair/switcherLink.h"
 #include "platform/clock.h"
@@ -62,6 +63,13 @@ TfrmCVMainForm::TfrmCVMainForm(QWidget* parent) : QMainWindow(parent) {
     createAutomationMenu();
     createAutomationRunning();
     createLogToolBar();
+    createHotKeys();
+    createDeckExtras();
+    remoteStarts_ = std::make_unique<TRemoteStarts>();
+    remoteStarts_->logLine = [this](const QString& text) { logLine(text); };
+    remoteStarts_->onPress = [this](TRemoteInput input) { pRemoteStartPress(input); };
+    remoteStarts_->emergencyAction = [this] { pDoEmergencyAction(); };
+    qApp->installEventFilter(this);
     FormCreate();
 }
 

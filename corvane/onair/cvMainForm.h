@@ -40,12 +40,17 @@
 class QAction;
 class QActionGroup;
 class QMenu;
+class QMimeData;
+class QTabWidget;
 class QModelIndex;
 class QPushButton;
 class QTimer;
 class QToolBar;
 class QVBoxLayout;
 
+namespace admin {
+class Tfrm_dxCntDnClk;
+}
 namespace database {
 class TDMNexus;
 }
@@ -87,6 +92,11 @@ class TAutomationRunning;
 class TCvLogSession;
 class TStatusPanels;
 class TDeck;
+class TRemoteStarts;
+class TTarn_cxHotButton;
+class TAudioClipboard;
+class TfrmHotBtnCfg;
+class Tfrm_cvHotBtns;
 struct TEngineReply;
 
 // The copy-data block another process sends the main window: the sender's parameter count and
@@ -295,6 +305,67 @@ public:
     static void pWaitTicks(int ticks);
     static void pWaitMs(int milliseconds);
 
+    // Remote starts and the keyboard starts (the poller owns the joystick input).
+    TRemoteStarts* RemoteStarts() const { return remoteStarts_.get(); }
+    bool fChkJoystick();
+    void pPollRemoteStarts();
+    bool FormKeyDown(int key, Qt::KeyboardModifiers shift);
+    void pDoAuditionPlay(int channel);
+    void D2PlayBtnClick();
+    void D3PlayBtnClick();
+    void D2StopBtnClick();
+    void D3StopBtnClick();
+    bool fValidPlayCart(const QString& cart, const QString& routine) const;
+    // Decks 2 and 3, the audio clipboard, dropped carts and the inventory's plays.
+    TAudioClipboard* AudioClipboard() const { return D2Queue_; }
+    void fcBtnD2LogClick(QPushButton* source);
+    void mnuShowDeck2Click();
+    void mnuShowDeck3Click();
+    void pShowDecks();
+    void pSetDeckDescription(int channel, const QString& text);
+    void pSaveDeckSettings();
+    void pPlayDroppedItem(int channel, const QMimeData* data);
+    bool fDeckDragOver(const QMimeData* data) const;
+    void pPlayInvCart(const QString& cart, int channel);
+    void pAddInvCartToClipboard(const QString& cart);
+    void mnuEnableDoubleClickInvClick();
+    bool InvDoubleClickPlays() const;
+    QAction* EnableDoubleClickInvAction() const { return mnuEnableDoubleClickInv_; }
+    QAction* ShowDeckAction(int channel) const { return channel == 1 ? mnuShowDeck2_ : mnuShowDeck3_; }
+
+    // Hot buttons: the seven quick buttons, the road every hot button runs, the count-down.
+    void pExecuteHotButton(TTarn_cxHotButton* button);
+    void B001Click(TTarn_cxHotButton* button);
+    bool B001DragOver(const QMimeData* data) const;
+    void B001DragDrop(TTarn_cxHotButton* button, const QMimeData* data);
+    void B001MouseUp(TTarn_cxHotButton* button, const QPoint& globalPos);
+    // Shows the configuration dialog modally (a test answers it in its place).
+    std::function<int(TfrmHotBtnCfg&)> runHotBtnCfg;
+    bool fFillHotButton(TTarn_cxHotButton* button, const QMimeData* data);
+    void pLoadHotButton(TTarn_cxHotButton* button);
+    void pSaveHotButton(TTarn_cxHotButton* button);
+    void pGetHotButtonColors(QString& lastBG, QString& lastFG, QString& defaultFG, QString& defaultBG);
+    void pSetHotButtonColors(const QString& bg, const QString& fg, const QString& defaultFG,
+                             const QString& defaultBG);
+    void pOpenCountDown(bool show);
+    void pOpenHotButtonWall(bool show);
+    void mnuShowHotBtnsClick();
+    void HotBtnsExecute(Tfrm_cvHotBtns* wall, TTarn_cxHotButton* button);
+    bool HotBtnsDropLogItem(TTarn_cxHotButton* sender, const QMimeData* data, TTarn_cxHotButton* button);
+    Tfrm_cvHotBtns* HotButtonWall() const { return hotBtns_; }
+    QAction* ShowCartWallAction() const { return mnuShowHotBtns_; }
+    void mnuShowCountdownTimerClick();
+    int fGetIntroTime(const QString& text) const;
+    int DefaultHotButtonDeck() const { return defaultHotButtonDeck_; }
+    // Part of the preferences' step: a changed default deck reloads the quick buttons.
+    void applyDefaultDeck();
+    TTarn_cxHotButton* QuickButton(int index) const;
+    admin::Tfrm_dxCntDnClk* CountDown() const { return countDown_; }
+    QAction* ShowCountdownAction() const { return mnuShowCountdownTimer_; }
+
+    // Keys before the controls and drops on the decks (part of the window's event filter).
+    bool fFormEventFilter(QObject* watched, QEvent* event);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -336,6 +407,31 @@ private:
     void scrollTodayTo(int recordIndex, bool active);
     void createLogToolBar();
     void createLogMenuItems();
+
+    void pRemoteStartPress(int input);
+    void pDeckPlayBtnClick(int channel);
+    void createHotKeys();
+    int fReadDefaultDeck();
+    std::array<TTarn_cxHotButton*, 7> quickButtons_{};
+    QTabWidget* NBLeft_ = nullptr;
+    admin::Tfrm_dxCntDnClk* countDown_ = nullptr;
+    Tfrm_cvHotBtns* hotBtns_ = nullptr;
+    QAction* mnuShowHotBtns_ = nullptr;
+    std::vector<std::pair<int, QString>> fActionList();
+    QAction* mnuShowCountdownTimer_ = nullptr;
+    void createDeckExtras();
+    void connectInventoryToDecks(logedit::TInventoryView* view);
+    QString fClipboardLine(const QMimeData* data) const;
+    bool fPlayLooseCart(const QString& cart, int channel, std::uint8_t source, const QString& description,
+                        const QString& routine, std::int32_t recordId = 0, int logIndex = 0,
+                        std::int64_t logLengthMs = 0, const QString& logTime = QString(),
+                        const QString& relay = QString());
+    TAudioClipboard* D2Queue_ = nullptr;
+    QWidget* queueGroup_ = nullptr;
+    QAction* mnuShowDeck2_ = nullptr;
+    QAction* mnuShowDeck3_ = nullptr;
+    QAction* mnuEnableDoubleClickInv_ = nullptr;
+    std::unique_ptr<TRemoteStarts> remoteStarts_;
 
     int tag_ = 0; // the closing flag
     std::unique_ptr<TCorvaneSessionObj> session_;
@@ -429,7 +525,7 @@ public:
     // On-air control (later parts): the count-down window of a starting cart, the Play buttons
     // of decks 2 and 3, the log snapshot and the splice of a changed log file, the event thread.
     void pStartCountDown(const QString& typeCode, const QString& cart, int channel);
-    void pStopCountDown(const QString& cart);
+    void pStopCountDown(const QString& cart, int channel);
     void pUpdateDeckPlayButtons();
     void pRestoreLogSnapShot();
     // True when the splice of the changed file into today's log was accepted.

@@ -177,6 +177,7 @@ void TfrmCVMainForm::createLogTools() {
         connectInventoryDrag(view);
     };
     connectInventoryDrag(inventoryView_);
+    connectInventoryToDecks(inventoryView_);
     // A row of today's grid dragged down over the view scrolls the grid.
     inventoryView_->dragScroller = logEditor_.get();
     lh.clearInventoryView = [this] { inventoryView_->pClearInventoryView(); };
@@ -421,6 +422,8 @@ void TfrmCVMainForm::puHoursMnuPopup() {
 }
 
 bool TfrmCVMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (fFormEventFilter(watched, event))
+        return true;
     // Compared by address only: the list may be in its destruction.
     if (watched == hourList_ && event->type() == QEvent::KeyPress &&
         cxLBHourTotalsKeyDown(static_cast<QKeyEvent*>(event)->key()))
