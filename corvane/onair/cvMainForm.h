@@ -23,9 +23,11 @@
 #include "corvane/onair/CorvaneSessionObj.h"
 #include "corvane/onair/activeCartList.h"
 #include "corvane/onair/dmIp.h"
+#include "corvane/onair/shellHooks.h"
 #include "platform/syncevent.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -38,19 +40,23 @@
 #include <vector>
 
 class QAction;
+class QDialog;
 class QActionGroup;
 class QMenu;
 class QMimeData;
 class QTabWidget;
 class QModelIndex;
 class QPushButton;
+class QSplitter;
 class QTimer;
 class QToolBar;
 class QVBoxLayout;
 
 namespace admin {
+class Tfrm_dxClock;
 class Tfrm_dxCntDnClk;
-}
+class TfrmValidateRiboLog;
+} // namespace admin
 namespace database {
 class TDMNexus;
 }
@@ -98,6 +104,9 @@ class TAudioClipboard;
 class TfrmHotBtnCfg;
 class Tfrm_cvHotBtns;
 struct TEngineReply;
+class TCrashReporter;
+class TReportViewWidths;
+struct TUnhandledError;
 
 // The copy-data block another process sends the main window: the sender's parameter count and
 // its text (one parameter, or several each ended by CR LF).
@@ -301,6 +310,59 @@ public:
     QAction* SaveLogAction() const { return mnuSaveLog_; }
     QAction* SaveLogAsAction() const { return mnuSaveAs_; }
 
+    // ---- menus and views, preferences, the crash reporter (cvMainFormShell.cpp)
+    TShellHooks shellHooks;
+    // Shows a dialog modally and returns its result; tests answer the dialog instead.
+    std::function<int(QDialog& dialog)> showModal;
+    void OnUnhandledException(const TUnhandledError& error);
+    void mnuFileClick();
+    void mnuViewClick();
+    void mnuTroubleShootClick();
+    void pUpdateLogMenuStates();
+    void updateLogMenuStates() override;
+    void mnuViewDebugLogClick();
+    void mnuViewAudioScanLogClick();
+    void mnuViewLogSourceFileClick();
+    void mnuSystemUpTimeClick();
+    void mnuViewSessionInfoClick();
+    void mnuDmpSessionToEventLogClick();
+    void mnuSaveSessionInfoToFileClick();
+    void mnuGetHostInfoClick();
+    void pViewStringList(const QStringList& list);
+    void mnuAboutClick();
+    // The lines of the About window's "Corvane Application Info".
+    QStringList fApplicationInfo() const;
+    void MIPrefsClick();
+    void pDoPreferences();
+    void mnuResetDisplayDefaultsClick();
+    void pResetDisplayDefaults();
+    void pDoLogValidate();
+    // ---- placement, layout and the status bar (cvMainFormLayout.cpp)
+    void pSaveWindowPlacement();
+    void mnuShowToolbarClick();
+    // The splitter between the log pages and the inventory view: shown at [MainUI] MainSplit, or
+    // hidden at the bottom (the position left is kept in MainSplit).
+    void pShowInventory(bool show);
+    void mnuShowInventoryClick();
+    // The inventory view's column widths per view, under the section prefix ("cvInv").
+    void pLoadReportViewWidths(const QString& prefix);
+    void pSaveReportViewWidths(const QString& prefix);
+    void pOpenClockWindow();
+    // Lays the seven quick hot buttons out in one column of the panel.
+    void abcSpeedPanelHotButtonsResize(QWidget* panel, const QList<QWidget*>& buttons);
+    void mnuShowClockClick();
+    void FormResize();
+    QSplitter* MainSplitter() const { return mainSplit_; }
+    void mnuShowDayTabsClick();
+    void cxPageLogPageChanging(int newIndex);
+    void cxPageLogChange();
+    void abcTBBNowPlayingJumpClick();
+    void FormActivate();
+    // A click on a status-bar panel (panel 1 saves the visible day's modified log).
+    void StatusBarPanelClick(int panel);
+    // The hint shown for the status bar while the mouse is over the panel (-1: none).
+    QString fStatusBarHint(int panel, const QString& hint) const;
+
     // Waits the given ticks (or milliseconds) while handling messages.
     static void pWaitTicks(int ticks);
     static void pWaitMs(int milliseconds);
@@ -407,6 +469,11 @@ private:
     void scrollTodayTo(int recordIndex, bool active);
     void createLogToolBar();
     void createLogMenuItems();
+    void createShellMenus();
+    void createInventorySplitter();
+    QMenu* helpMenu();
+    void viewFile(const QString& fileName, bool eventLogStyle);
+    int runModal(QDialog& dialog);
 
     void pRemoteStartPress(int input);
     void pDeckPlayBtnClick(int channel);
@@ -415,6 +482,8 @@ private:
     std::array<TTarn_cxHotButton*, 7> quickButtons_{};
     QTabWidget* NBLeft_ = nullptr;
     admin::Tfrm_dxCntDnClk* countDown_ = nullptr;
+    admin::Tfrm_dxClock* clock_ = nullptr;
+    void createClockHooks();
     Tfrm_cvHotBtns* hotBtns_ = nullptr;
     QAction* mnuShowHotBtns_ = nullptr;
     std::vector<std::pair<int, QString>> fActionList();
@@ -517,6 +586,22 @@ private:
     QAction* mnuOpenLogFile_ = nullptr;
     QAction* mnuNewLog_ = nullptr;
     QAction* mnuNewLogSeparator_ = nullptr;
+
+    // The shell's menu items and state.
+    std::unique_ptr<TCrashReporter> crashReporter_;
+    QMenu* mnuTroubleShoot_ = nullptr;
+    QAction* mnuValidateLog_ = nullptr;
+    QAction* pmiValidateLog_ = nullptr;
+    QAction* mnuShowToolbar_ = nullptr;
+    QAction* mnuShowInventory_ = nullptr;
+    QAction* mnuShowClock_ = nullptr;
+    QSplitter* mainSplit_ = nullptr;
+    std::unique_ptr<TReportViewWidths> invWidths_;
+    QString invWidthsView_; // the view whose widths the table shows
+    QAction* mnuViewAudioScanLog_ = nullptr;
+    QAction* mnuViewLogSourceFile_ = nullptr;
+    QAction* mnuGetHostInfo_ = nullptr;
+    QPointer<admin::TfrmValidateRiboLog> validateWindow_;
 
     // ---- hooks: operations of other parts of the main program, called at their place in the
     // life cycle. Until those parts fill them they do nothing (cvMainFormHooks.cpp names the

@@ -14,17 +14,4 @@ namespace onair {
 
 // ---- Decks 2 and 3, remote starts, hot buttons, clock and count-down windows.
 
-// ---- Menus and views, window placement, the status bar, the log search dialog.
-void TfrmCVMainForm::pInstallCrashReporter() {}
-bool TfrmCVMainForm::fCrashReporterActive() const {
-    return false;
-}
-void TfrmCVMainForm::pInitFormFields() {}
-void TfrmCVMainForm::pInstallHintHandler() {}
-void TfrmCVMainForm::pLoadInvColumnWidths() {}
-void TfrmCVMainForm::pRestoreWindowPlacement() {}
-void TfrmCVMainForm::pRestoreViewSettings() {}
-void TfrmCVMainForm::pSaveViewSettings() {}
-void TfrmCVMainForm::pSetHelpContexts() {}
-
 } // namespace onair

@@ -10,6 +10,7 @@
 #include "common/settings/pvIniFile.h"
 #include "common/settings/settingsFiles.h"
 #include "common/ui/monitors.h"
+#include "corvane/admin/dxClock.h"
 #include "corvane/admin/dxCntDnClk.h"
 #include "corvane/logedit/dragItem.h"
 #include "corvane/logedit/mainLogs.h"
@@ -411,7 +412,26 @@ void TfrmCVMainForm::pStopCountDown(const QString& cart, int channel) {
 
 // ---- The start-up windows and the tool windows of the close
 
+// The clock window the shell's View menu shows, and the tool windows activation keeps on top.
+void TfrmCVMainForm::createClockHooks() {
+    shellHooks.clockWindow = [this](bool create) -> QWidget* {
+        if (!clock_ && create) {
+            clock_ = new admin::Tfrm_dxClock(this);
+            // By default just right of the main window, at its top, on its monitor.
+            const QRect frame = frameGeometry();
+            clock_->pLoadClockSettings(ini_.AppendFilePath(), QStringLiteral("ClockDlg"), frame.top(),
+                                       frame.right() + 1, ui::monitorIndexOf(frame));
+            clock_->pSetClockCaption(QStringLiteral("Corvane"));
+        }
+        return clock_;
+    };
+    shellHooks.floatingWindows.push_back([this]() -> QWidget* { return countDown_; });
+    shellHooks.floatingWindows.push_back([this]() -> QWidget* { return hotBtns_; });
+}
+
 void TfrmCVMainForm::pOpenStartUpWindows() {
+    if (mnuShowClock_ && mnuShowClock_->isChecked())
+        pOpenClockWindow();
     if (ini_.ReadBool(kCountDownSection, QStringLiteral("Enabled"), false))
         pOpenCountDown(ini_.ReadBool(kCountDownSection, QStringLiteral("wasVisible"), true));
     if (ini_.ReadBool(kHotButtonDialog, QStringLiteral("Enabled"), false))
@@ -421,7 +441,14 @@ void TfrmCVMainForm::pOpenStartUpWindows() {
 void TfrmCVMainForm::pCloseToolWindows() {
     // 7. The switcher status window.
     pCloseSwitcherStatus();
-    // 8. The count-down window: it comes back at the next start when it was visible or hid
+    // 8. The clock window writes its settings and goes.
+    if (clock_) {
+        clock_->pSaveClockSettings(ini_.AppendFilePath(), QStringLiteral("ClockDlg"));
+        delete clock_;
+        clock_ = nullptr;
+        QCoreApplication::processEvents();
+    }
+    // The count-down window: it comes back at the next start when it was visible or hid
     // itself only for want of a count-down.
     if (countDown_) {
         const bool visible = countDown_->isVisible();

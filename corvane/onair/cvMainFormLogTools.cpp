@@ -134,12 +134,7 @@ void TfrmCVMainForm::createLogTools() {
     popup->addSeparator();
     QAction* printFromPopup = popup->addAction(QStringLiteral("Print Log"));
     connect(printFromPopup, &QAction::triggered, this, &TfrmCVMainForm::pumnuPrintLogClick);
-    connect(popup, &QMenu::aboutToShow, this, [this] {
-        const logedit::TLogDay day = logSearch_->visibleDay();
-        actPasteSpotRecord->setEnabled(spotClipboard_->valid());
-        actCopySpotRecord->setEnabled(logs_->arrays().log(day) != nullptr);
-        (void)day;
-    });
+    // Their states follow the log menu states (pUpdateLogMenuStates).
     spotClipboard_->hooks().pUpdateCRecTimes = [this](logedit::TLogDay day, int index, int seconds) {
         logEditor_->pUpdateCRecTimes(index, seconds, day);
     };
@@ -151,10 +146,6 @@ void TfrmCVMainForm::createLogTools() {
     lh.gotoNextOpenAvail = [this](logedit::TLogDay day, bool backward) {
         logSearch_->pGotoNextOpenAvail(backward ? 1 : 0, day);
     };
-    connect(edit, &QMenu::aboutToShow, this, [this] {
-        const logedit::TLogDay day = logSearch_->visibleDay();
-        actPasteSpotRecord->setEnabled(spotClipboard_->valid() && logPages_->grid(day)->hasFocus());
-    });
     createColumnTools();
 
     // The inventory view beside the logs.
