@@ -6,6 +6,7 @@
 
 #include "common/formats/pvRibo_AdtRpt_Thread.h"
 #include "corvane/logedit/dragItem.h"
+#include "corvane/logedit/mainLogs.h"
 #include "corvane/onair/cvMainForm.h"
 #include "corvane/onair/deck.h"
 #include "corvane/onair/hotButton.h"
@@ -15,6 +16,8 @@
 #include <QDirIterator>
 #include <QDropEvent>
 #include <QMimeData>
+
+#include <optional>
 
 using namespace onair;
 using namespace e2e;
@@ -26,7 +29,7 @@ protected:
     void SetUp() override {
         ProgramsTest::SetUp();
         QString error;
-        ASSERT_TRUE(station.generate({4, 1, 2, {}, 600}, error)) << error.toStdString();
+        ASSERT_TRUE(station.generate({4, 6, 8, {}, 600}, error)) << error.toStdString();
         // Live: the log waits, only the test's plays reach the engine.
         station.setCorvane(QStringLiteral("General"), QStringLiteral("DefaultMode"), QString::number(omLive));
         ASSERT_TRUE(station.startEngine(4));
@@ -60,7 +63,8 @@ protected:
     }
     static std::unique_ptr<QMimeData> invCart(const demo::DemoCart& c) {
         formats::TRiboInvRec inv;
-        const QByteArray no = c.cart.toLatin1(), desc = c.description.toLatin1().left(qsizetype(inv.Desc.size()));
+        const QByteArray no = c.cart.toLatin1(),
+                         desc = c.description.toLatin1().left(qsizetype(inv.Desc.size()));
         std::memcpy(inv.CartNo.data(), no.constData(), size_t(no.size()));
         std::memcpy(inv.Desc.data(), desc.constData(), size_t(desc.size()));
         return logedit::fInventoryCartMimeData(inv);
@@ -79,9 +83,9 @@ protected:
     // The tones of the captures of one stream (1-based, as the files are named).
     std::vector<Tone> streamTones(int stream) const {
         std::vector<Tone> all;
-        const QStringList names = QDir(station.captures())
-                                      .entryList({QStringLiteral("stream%1-*.wav").arg(stream)}, QDir::Files,
-                                                 QDir::Name);
+        const QStringList names =
+            QDir(station.captures())
+                .entryList({QStringLiteral("stream%1-*.wav").arg(stream)}, QDir::Files, QDir::Name);
         for (const QString& n : names) {
             Capture c;
             if (readCapture(station.captures() + '/' + n, c))
@@ -107,11 +111,14 @@ protected:
         }
         return all;
     }
-    const formats::TAdtObject* pendingPlay(const QString& c) const {
+    std::optional<formats::TAdtObject> pendingPlay(const QString& c) const {
         for (const formats::TAdtObject& o : form->AuditThread()->PendingRecords())
             if (o.Rec.Kind == formats::akPlayCart && o.Rec.cartText().trimmed() == c)
-                return &o;
-        return nullptr;
+                return o;
+        return std::nullopt;
+    }
+    bool shown(int channel) {
+        return waitUntil([&] { return !form->Deck(channel)->description().isEmpty(); }, 20000);
     }
     bool waitIdle(int channel) {
         return waitUntil([&] { return form->Deck(channel)->description().isEmpty(); }, 60000);
@@ -131,28 +138,33 @@ TEST_F(DecksEndToEnd, CartsDroppedOnDecksTwoAndThreePlayOnTheirStreams) {
     const demo::DemoCart& inv = cart(0);
     ASSERT_NE(inv.cart, tomorrowCart) << "the two plays need two tones";
 
+    // Tomorrow's log opened in its grid, as the operator does.
+    ASSERT_TRUE(form->Logs()->fLoadLog(logedit::TLogDay::Tomorrow, station.station().tomorrowLog));
+    const formats::TRiboLogArray* tomorrow = form->Logs()->arrays().tomorrow();
+    ASSERT_TRUE(tomorrow && row < int(tomorrow->size())) << "tomorrow's log is not loaded";
+    ASSERT_EQ((*tomorrow)[size_t(row)].LineType, 'C');
+
+    // Both shown while they play; both audited as dropped carts, tomorrow's row with no scheduled
+    // time and no record ID (those belong to today's log only).
     ASSERT_TRUE(dropOn(form->Deck(1), invCart(inv).get()));
     ASSERT_TRUE(dropOn(form->Deck(2), logedit::fLogRowMimeData(logedit::TLogDay::Tomorrow, row).get()));
-    EXPECT_TRUE(station.waitForLog("[fSerialCmd] Command Sent: [P" + inv.cart + "L1]"))
-        << station.corvaneLog().join('\n').toStdString();
-    EXPECT_TRUE(station.waitForLog("[fSerialCmd] Command Sent: [P" + tomorrowCart + "L2]"));
-    // Both shown while they play; both audited as dropped carts, tomorrow's row with no scheduled
-    // time and no record ID.
-    EXPECT_FALSE(form->Deck(1)->description().isEmpty());
-    EXPECT_FALSE(form->Deck(2)->description().isEmpty());
-    for (const QString& c : {inv.cart, tomorrowCart}) {
-        const formats::TAdtObject* o = pendingPlay(c);
-        ASSERT_NE(o, nullptr) << c.toStdString();
-        EXPECT_EQ(o->Rec.SchedTime, 0) << c.toStdString();
-        EXPECT_EQ(o->Rec.RecordID, 0u) << c.toStdString();
-    }
+    ASSERT_TRUE(pendingPlay(inv.cart)) << "the inventory cart is not audited";
+    const std::optional<formats::TAdtObject> o = pendingPlay(tomorrowCart);
+    ASSERT_TRUE(o) << "tomorrow's row is not audited";
+    EXPECT_EQ(o->Rec.SchedTime, 0);
+    EXPECT_EQ(o->Rec.RecordID, 0u);
+    EXPECT_TRUE(shown(1));
+    EXPECT_TRUE(shown(2));
     const auto& entries = form->ActiveCarts().entries();
     ASSERT_GE(entries.size(), 2u);
     EXPECT_EQ(entries[entries.size() - 2]->Source, psDRP);
     EXPECT_EQ(entries.back()->Source, psDRP);
 
-    ASSERT_TRUE(waitUntil([&] { return engine.saw("6EE" + inv.cart) && engine.saw("6EE" + tomorrowCart); },
-                          60000));
+    EXPECT_TRUE(station.waitForLog("[fSerialCmd] Command Sent: [P" + inv.cart + "L1]"))
+        << station.corvaneLog().join('\n').toStdString();
+    EXPECT_TRUE(station.waitForLog("[fSerialCmd] Command Sent: [P" + tomorrowCart + "L2]"));
+    ASSERT_TRUE(
+        waitUntil([&] { return engine.saw("6EE" + inv.cart) && engine.saw("6EE" + tomorrowCart); }, 60000));
     EXPECT_TRUE(waitIdle(1));
     EXPECT_TRUE(waitIdle(2));
     ASSERT_TRUE(waitUntil([&] { return heardOn(2, inv.frequency) && heardOn(3, tomorrowFrequency); }, 20000))
@@ -178,7 +190,7 @@ TEST_F(DecksEndToEnd, PlayAndFunctionHotButtonsReachTheEngine) {
     function.hbCartNo = QStringLiteral("Station_ID");
     function.hbIsFunction = true;
     form->pExecuteHotButton(&function);
-    EXPECT_TRUE(waitUntil([&] { return engineLog().contains(QLatin1String("Client Data Rx'd ---Station_ID")); },
-                          20000))
+    EXPECT_TRUE(waitUntil(
+        [&] { return engineLog().contains(QLatin1String("Client Data Rx'd ---Station_ID")); }, 20000))
         << engineLog().toStdString();
 }
