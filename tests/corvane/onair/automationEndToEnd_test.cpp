@@ -16,6 +16,7 @@
 #include "switcherSim.h"
 
 #include <QDirIterator>
+#include <QSaveFile>
 
 #include <QDateTime>
 #include <QTime>
@@ -34,6 +35,32 @@ int lineIndex(const QStringList& lines, const QString& part, int from = 0) {
         if (lines[i].contains(part))
             return i;
     return -1;
+}
+
+// A directive line of a day log: the type, the time, and body text placed at its columns.
+QByteArray directiveLine(const QTime& at, std::initializer_list<std::pair<int, QByteArray>> fields) {
+    QByteArray body(62, ' ');
+    for (const auto& [col, text] : fields)
+        body.replace(col - 1, text.size(), text);
+    return "D" + at.toString("hhmm").toLatin1() + body.left(62) + "\r\n";
+}
+// The seconds mark of a directive: it falls due that many seconds into its minute.
+QByteArray secondsMark(const QTime& at) {
+    return ":" + QByteArray::number(at.second()).rightJustified(2, '0');
+}
+// Puts lines into today's log right after its information line (before the station starts).
+bool insertIntoToday(const DemoStation& station, const QByteArray& lines) {
+    QFile f(station.station().todayLog);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray log = f.readAll();
+    f.close();
+    const qsizetype firstLine = log.indexOf('\n') + 1;
+    if (firstLine <= 0)
+        return false;
+    log.insert(firstLine, lines);
+    QSaveFile out(station.station().todayLog);
+    return out.open(QIODevice::WriteOnly) && out.write(log) == log.size() && out.commit();
 }
 
 // The station's database as the automation setup leaves it, opened from the test's process.
@@ -311,6 +338,129 @@ TEST_F(AutomationEndToEnd, ARelayClosureRunsItsActionOnceAndItsSwitcherTasksReac
     const QByteArray audit = auditBytes(station);
     EXPECT_TRUE(audit.contains(DOutDeviceCode(3).toLatin1())) << audit.size();
     EXPECT_TRUE(audit.contains("Pulse three"));
+}
+
+// A stop by cart halts every stream that plays the cart: the engine is told the stream in the
+// command's last character.
+TEST_F(AutomationEndToEnd, StopPlayByCartHaltsBothChannelsThatPlayIt) {
+    StationOptions options;
+    options.carts = 2;
+    options.minSeconds = options.maxSeconds = 30;
+    options.leadSeconds = 3600;
+    QString error;
+    ASSERT_TRUE(station.generate(options, error)) << error.toStdString();
+    const QString cart = station.station().carts.front().cart;
+    {
+        StationDatabase db(station);
+        ASSERT_TRUE(db.ok());
+        TpvStartPlay play;
+        play.ValidModes = 0x0F;
+        play.PlayFromLog = false;
+        play.CartMasks = cart;
+        play.Channel = 1;
+        const int tOne = db.task("On one", play);
+        play.Channel = 3;
+        const int tThree = db.task("On three", play);
+        TpvTimer timer;
+        timer.ValidModes = 0x0F;
+        timer.Duration = MsToDateTime(2000);
+        const int tTimer = db.task("Two seconds", timer);
+        TpvStopPlay stop;
+        stop.ValidModes = 0x0F;
+        stop.StopType = 1;
+        stop.CartNo = cart;
+        const int tStop = db.task("Stop the cart", stop);
+        const int startUp =
+            db.action("Play and stop", {line("On one", tOne), line("On three", tThree),
+                                        line("Two seconds", tTimer), line("Stop the cart", tStop)});
+        station.setCorvane("General", "StartupActionID", QString::number(startUp));
+    }
+    ASSERT_TRUE(station.startEngine(1));
+    ASSERT_TRUE(engine.connectTo(station.port()));
+    ASSERT_TRUE(station.startCorvane());
+    ASSERT_TRUE(station.waitForLog("Action Play and stop completed successfully.", 60000))
+        << station.corvaneLog().join('\n').toStdString();
+    ASSERT_TRUE(station.waitForLog("Command Sent: [H2]", 10000))
+        << station.corvaneLog().join('\n').toStdString();
+    const QStringList log = station.corvaneLog();
+    const int first = lineIndex(log, "Command Sent: [P" + cart + "L0]");
+    const int third = lineIndex(log, "Command Sent: [P" + cart + "L2]");
+    const int haltOne = lineIndex(log, "Command Sent: [H0]");
+    const int haltThree = lineIndex(log, "Command Sent: [H2]");
+    EXPECT_GE(first, 0) << log.join('\n').toStdString();
+    EXPECT_GT(third, first);
+    EXPECT_GT(haltOne, third);
+    EXPECT_GT(haltThree, third);
+    EXPECT_EQ(lineIndex(log, "Command Sent: [H1]"), -1);
+    EXPECT_GE(lineIndex(log, "Channel 1 : H0"), 0);
+    EXPECT_GE(lineIndex(log, "Channel 3 : H2"), 0);
+    // Both plays of the thirty-second cart end at the halt, long before the cart would.
+    EXPECT_TRUE(waitUntil([&] { return engine.count("6EE" + cart) >= 2; }, 15000))
+        << engine.lines().join('\n').toStdString();
+}
+
+// Two directives put at the top of today's log: an Execute Function a few seconds into a minute
+// and a Hard Sync at the minute after it; in Automation mode the first runs its action, the
+// second plays the log's first cart at once.
+TEST_F(AutomationEndToEnd, HardSyncAndExecuteFunctionInAutomation) {
+    const QString cart = station.station().todayOrder.front();
+    int actionID = 0;
+    {
+        StationDatabase db(station);
+        ASSERT_TRUE(db.ok());
+        TpvSetVoice voice;
+        voice.ValidModes = 0x0F;
+        voice.Voice = "07";
+        const int tVoice = db.task("Voice seven", voice);
+        actionID = db.action("From the log", {line("Voice seven", tVoice)});
+    }
+    station.setCorvane("General", "DefaultMode", QString::number(omAutomation));
+    const QTime now = QTime::currentTime();
+    QTime sync = now.addSecs(45);
+    sync = QTime(sync.hour(), sync.minute()).addSecs(60);
+    const QTime function = sync.addSecs(-15);
+    ASSERT_TRUE(insertIntoToday(
+        station, directiveLine(function, {{1, "PV" + QByteArray::number(actionID).rightJustified(4, '0')},
+                                          {27, secondsMark(function) + " FUNCTION"}}) +
+                     directiveLine(sync, {{1, "LR00006"}, {27, "! HARD SYNC"}})));
+    startBoth();
+    const int waitMs = int(now.msecsTo(sync)) + 30000;
+    ASSERT_TRUE(station.waitForLog("Action From the log completed successfully.", waitMs))
+        << station.corvaneLog().join('\n').toStdString();
+    EXPECT_TRUE(station.logHas(QStringLiteral("Starting Action: %1 .").arg(actionID)));
+    EXPECT_TRUE(station.logHas("Voice seven Current Voice set: 07"));
+    ASSERT_TRUE(
+        station.waitForLog("Load Required:Hard Sync Directive: NextToPlay updated. [pDoHardSync]", waitMs))
+        << station.corvaneLog().join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !station.playsSent().isEmpty(); }, 10000));
+    EXPECT_EQ(station.playsSent().front(), cart) << station.corvaneLog().join('\n').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return engine.saw("6SP" + cart); }, 15000));
+}
+
+// In Satellite mode a Play Cart directive plays its own cart and a Load Play directive the log's
+// next cart, each at its second.
+TEST_F(AutomationEndToEnd, LoadPlayAndPlayCartInSatellite) {
+    const QString jingle = station.station().carts.back().cart;
+    const QString next = station.station().todayOrder.front();
+    ASSERT_NE(jingle, next);
+    station.setCorvane("General", "DefaultMode", QString::number(omSatellite));
+    const QTime now = QTime::currentTime();
+    const QTime playCart = now.addSecs(25);
+    const QTime loadPlay = now.addSecs(40);
+    ASSERT_TRUE(insertIntoToday(
+        station, directiveLine(playCart, {{1, "PC00003" + jingle.toLatin1() + "JING"},
+                                          {27, secondsMark(playCart) + " JINGLE"}}) +
+                     directiveLine(loadPlay, {{1, "LP00006"}, {27, secondsMark(loadPlay) + " LOAD PLAY"}})));
+    startBoth();
+    ASSERT_TRUE(station.waitForLog("Play CartDirective: Executing play of " + jingle, 60000))
+        << station.corvaneLog().join('\n').toStdString();
+    ASSERT_TRUE(station.waitForLog("Load PlayDirective: Executing.", 60000))
+        << station.corvaneLog().join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return station.playsSent().size() >= 2; }, 10000));
+    EXPECT_EQ(station.playsSent().mid(0, 2), (QStringList{jingle, next}))
+        << station.corvaneLog().join('\n').toStdString();
+    EXPECT_GE(lineIndex(station.corvaneLog(), "Command Sent: [P" + jingle + "0]"), 0);
+    EXPECT_TRUE(waitUntil([&] { return engine.saw("6SP" + jingle) && engine.saw("6SP" + next); }, 15000));
 }
 
 } // namespace
