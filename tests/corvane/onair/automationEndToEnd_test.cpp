@@ -48,19 +48,25 @@ QByteArray directiveLine(const QTime& at, std::initializer_list<std::pair<int, Q
 QByteArray secondsMark(const QTime& at) {
     return ":" + QByteArray::number(at.second()).rightJustified(2, '0');
 }
-// Puts lines into today's log right after its information line (before the station starts).
-bool insertIntoToday(const DemoStation& station, const QByteArray& lines) {
+// Puts lines into today's log (before the station starts): after its information line, or after
+// its first cart.
+bool insertIntoToday(const DemoStation& station, const QByteArray& lines, bool afterFirstCart = false) {
     QFile f(station.station().todayLog);
     if (!f.open(QIODevice::ReadOnly))
         return false;
     QByteArray log = f.readAll();
     f.close();
-    const qsizetype firstLine = log.indexOf('\n') + 1;
-    if (firstLine <= 0)
+    qsizetype at = log.indexOf('\n') + 1;
+    if (afterFirstCart)
+        at = log.indexOf('\n', log.indexOf("\nC") + 1) + 1;
+    if (at <= 0)
         return false;
-    log.insert(firstLine, lines);
+    log.insert(at, lines);
     QSaveFile out(station.station().todayLog);
     return out.open(QIODevice::WriteOnly) && out.write(log) == log.size() && out.commit();
+}
+bool insertAfterFirstCart(const DemoStation& station, const QByteArray& lines) {
+    return insertIntoToday(station, lines, true);
 }
 
 // The station's database as the automation setup leaves it, opened from the test's process.
@@ -399,11 +405,18 @@ TEST_F(AutomationEndToEnd, StopPlayByCartHaltsBothChannelsThatPlayIt) {
         << engine.lines().join('\n').toStdString();
 }
 
-// Two directives put at the top of today's log: an Execute Function a few seconds into a minute
-// and a Hard Sync at the minute after it; in Automation mode the first runs its action, the
-// second plays the log's first cart at once.
+// Two directives put after the first cart of today's log, which Automation mode plays at once:
+// an Execute Function a few seconds into a minute runs its action, and a Hard Sync at the next
+// minute halts the first cart, long before its end, and plays the cart after the directive.
 TEST_F(AutomationEndToEnd, HardSyncAndExecuteFunctionInAutomation) {
-    const QString cart = station.station().todayOrder.front();
+    StationOptions options;
+    options.carts = 2;
+    options.minSeconds = options.maxSeconds = 150;
+    options.leadSeconds = 3600;
+    QString error;
+    ASSERT_TRUE(station.generate(options, error)) << error.toStdString();
+    const QStringList order = station.todayOrder();
+    ASSERT_EQ(order.size(), 2);
     int actionID = 0;
     {
         StationDatabase db(station);
@@ -419,22 +432,30 @@ TEST_F(AutomationEndToEnd, HardSyncAndExecuteFunctionInAutomation) {
     QTime sync = now.addSecs(45);
     sync = QTime(sync.hour(), sync.minute()).addSecs(60);
     const QTime function = sync.addSecs(-15);
-    ASSERT_TRUE(insertIntoToday(
+    ASSERT_TRUE(insertAfterFirstCart(
         station, directiveLine(function, {{1, "PV" + QByteArray::number(actionID).rightJustified(4, '0')},
                                           {27, secondsMark(function) + " FUNCTION"}}) +
                      directiveLine(sync, {{1, "LR00006"}, {27, "! HARD SYNC"}})));
-    startBoth();
+    ASSERT_TRUE(station.startEngine(1));
+    ASSERT_TRUE(engine.connectTo(station.port()));
+    ASSERT_TRUE(station.startCorvane());
+    ASSERT_TRUE(waitUntil([&] { return engine.saw("6SP" + order[0]); }, 30000))
+        << station.corvaneLog().join('\n').toStdString();
     const int waitMs = int(now.msecsTo(sync)) + 30000;
     ASSERT_TRUE(station.waitForLog("Action From the log completed successfully.", waitMs))
         << station.corvaneLog().join('\n').toStdString();
     EXPECT_TRUE(station.logHas(QStringLiteral("Starting Action: %1 .").arg(actionID)));
     EXPECT_TRUE(station.logHas("Voice seven Current Voice set: 07"));
-    ASSERT_TRUE(
-        station.waitForLog("Load Required:Hard Sync Directive: NextToPlay updated. [pDoHardSync]", waitMs))
+    ASSERT_TRUE(station.waitForLog("Hard Sync Directive: NextToPlay updated. [pDoHardSync]", waitMs))
         << station.corvaneLog().join('\n').toStdString();
-    ASSERT_TRUE(waitUntil([&] { return !station.playsSent().isEmpty(); }, 10000));
-    EXPECT_EQ(station.playsSent().front(), cart) << station.corvaneLog().join('\n').toStdString();
-    EXPECT_TRUE(waitUntil([&] { return engine.saw("6SP" + cart); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return engine.saw("6SP" + order[1]); }, 15000))
+        << station.corvaneLog().join('\n').toStdString();
+    EXPECT_TRUE(engine.saw("6EE" + order[0]));
+    EXPECT_EQ(station.playsSent().mid(0, 2), order) << station.corvaneLog().join('\n').toStdString();
+    const QStringList log = station.corvaneLog();
+    const int synced = lineIndex(log, "Hard Sync Directive: NextToPlay updated. [pDoHardSync]");
+    EXPECT_GT(lineIndex(log, "Command Sent: [H0]", synced), synced);
+    EXPECT_GT(lineIndex(log, "Command Sent: [P" + order[1], synced), synced);
 }
 
 // In Satellite mode a Play Cart directive plays its own cart and a Load Play directive the log's
