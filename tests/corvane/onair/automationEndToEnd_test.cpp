@@ -412,7 +412,10 @@ TEST_F(AutomationEndToEnd, HardSyncAndExecuteFunctionInAutomation) {
     StationOptions options;
     options.carts = 2;
     options.minSeconds = options.maxSeconds = 150;
-    options.leadSeconds = 3600;
+    // The log began ten minutes ago, so that the directives put after its first cart keep their
+    // times (a directive is never earlier than the elements above it).
+    options.start = QDateTime::currentDateTime().addSecs(-600);
+    options.leadSeconds = 0;
     QString error;
     ASSERT_TRUE(station.generate(options, error)) << error.toStdString();
     const QStringList order = station.todayOrder();
@@ -458,8 +461,8 @@ TEST_F(AutomationEndToEnd, HardSyncAndExecuteFunctionInAutomation) {
     EXPECT_GT(lineIndex(log, "Command Sent: [P" + order[1], synced), synced);
 }
 
-// In Satellite mode a Play Cart directive plays its own cart and a Load Play directive the log's
-// next cart, each at its second.
+// In Satellite mode a Play Cart directive plays its own cart and a Load Play directive a minute
+// later the log's next cart, each at its second.
 TEST_F(AutomationEndToEnd, LoadPlayAndPlayCartInSatellite) {
     const QString jingle = station.station().carts.back().cart;
     const QString next = station.station().todayOrder.front();
@@ -467,7 +470,7 @@ TEST_F(AutomationEndToEnd, LoadPlayAndPlayCartInSatellite) {
     station.setCorvane("General", "DefaultMode", QString::number(omSatellite));
     const QTime now = QTime::currentTime();
     const QTime playCart = now.addSecs(25);
-    const QTime loadPlay = now.addSecs(40);
+    const QTime loadPlay = playCart.addSecs(60); // each directive in a minute of its own
     ASSERT_TRUE(insertIntoToday(
         station, directiveLine(playCart, {{1, "PC00003" + jingle.toLatin1() + "JING"},
                                           {27, secondsMark(playCart) + " JINGLE"}}) +
@@ -475,7 +478,7 @@ TEST_F(AutomationEndToEnd, LoadPlayAndPlayCartInSatellite) {
     startBoth();
     ASSERT_TRUE(station.waitForLog("Play CartDirective: Executing play of " + jingle, 60000))
         << station.corvaneLog().join('\n').toStdString();
-    ASSERT_TRUE(station.waitForLog("Load PlayDirective: Executing.", 60000))
+    ASSERT_TRUE(station.waitForLog("Load PlayDirective: Executing.", 90000))
         << station.corvaneLog().join('\n').toStdString();
     ASSERT_TRUE(waitUntil([&] { return station.playsSent().size() >= 2; }, 10000));
     EXPECT_EQ(station.playsSent().mid(0, 2), (QStringList{jingle, next}))
