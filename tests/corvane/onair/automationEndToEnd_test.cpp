@@ -105,6 +105,14 @@ public:
         EXPECT_TRUE(tb.Post());
         return tb.AsInteger("ActionID");
     }
+    // An action of one task that sets the voice.
+    int voiceAction(const QString& name, const QString& taskName, const QString& voice) {
+        TpvSetVoice task;
+        task.ValidModes = 0x0F;
+        task.Voice = voice;
+        const int id = this->task(taskName, task);
+        return action(name, {database::TaskListLine(taskName, {}, id)});
+    }
     void setActionLines(int id, const QStringList& lines) {
         database::TDbTable& tb = nexus_.nxTblActions;
         ASSERT_TRUE(tb.Locate("ActionID", id));
@@ -187,11 +195,7 @@ TEST_F(AutomationEndToEnd, TheStartUpActionAndAnEventThatPlaysWaitsAndSetsTheMod
     {
         StationDatabase db(station);
         ASSERT_TRUE(db.ok());
-        TpvSetVoice voice;
-        voice.ValidModes = 0x0F;
-        voice.Voice = "05";
-        const int tVoice = db.task("Voice five", voice);
-        const int startUp = db.action("Start-up", {line("Voice five", tVoice)});
+        const int startUp = db.voiceAction("Start-up", "Voice five", "05");
         station.setCorvane("General", "StartupActionID", QString::number(startUp));
         station.setCorvane("General", "StartupActionName", "Start-up");
 
@@ -424,11 +428,7 @@ TEST_F(AutomationEndToEnd, HardSyncAndExecuteFunctionInAutomation) {
     {
         StationDatabase db(station);
         ASSERT_TRUE(db.ok());
-        TpvSetVoice voice;
-        voice.ValidModes = 0x0F;
-        voice.Voice = "07";
-        const int tVoice = db.task("Voice seven", voice);
-        actionID = db.action("From the log", {line("Voice seven", tVoice)});
+        actionID = db.voiceAction("From the log", "Voice seven", "07");
     }
     station.setCorvane("General", "DefaultMode", QString::number(omAutomation));
     const QTime now = QTime::currentTime();
