@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <thread>
 
 using namespace e2e;
@@ -485,6 +486,54 @@ TEST_F(AutomationEndToEnd, LoadPlayAndPlayCartInSatellite) {
         << station.corvaneLog().join('\n').toStdString();
     EXPECT_GE(lineIndex(station.corvaneLog(), "Command Sent: [P" + jingle + "0]"), 0);
     EXPECT_TRUE(waitUntil([&] { return engine.saw("6SP" + jingle) && engine.saw("6SP" + next); }, 15000));
+}
+
+// Both programs in a time zone where midnight is a minute and a half away: today's log lies in
+// the past, so the next directive is the first of tomorrow's log; in Satellite mode its trigger
+// makes tomorrow's log today's.
+class LocalZone {
+public:
+    // A zone whose clock now reads the given time of day.
+    explicit LocalZone(const QTime& localNow) : old_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ")) {
+        const int utc = QDateTime::currentDateTimeUtc().time().msecsSinceStartOfDay() / 1000;
+        const int east = ((localNow.msecsSinceStartOfDay() / 1000 - utc) % 86400 + 86400) % 86400;
+        qputenv("TZ", QStringLiteral("CVT-%1:%2:%3")
+                          .arg(east / 3600, 2, 10, QChar('0'))
+                          .arg(east / 60 % 60, 2, 10, QChar('0'))
+                          .arg(east % 60, 2, 10, QChar('0'))
+                          .toLatin1());
+        ::tzset();
+    }
+    ~LocalZone() {
+        if (had_)
+            qputenv("TZ", old_);
+        else
+            qunsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    QByteArray old_;
+    bool had_;
+};
+
+TEST_F(AutomationEndToEnd, ADirectiveOnTomorrowsLogSwitchesToTomorrowsLog) {
+    LocalZone zone(QTime(23, 59, 30));
+    StationOptions options;
+    options.start = QDateTime::currentDateTime();
+    ASSERT_EQ(options.start.time().hour(), 23);
+    QString error;
+    ASSERT_TRUE(station.generate(options, error)) << error.toStdString();
+    station.setCorvane("General", "DefaultMode", QString::number(omSatellite));
+    const QString tomorrow = station.station().today.addDays(1).toString("MM/dd/yyyy");
+    startBoth();
+    ASSERT_TRUE(station.waitForLog("Next Directive not found on Today log.", 30000))
+        << station.corvaneLog().join('\n').toStdString();
+    ASSERT_TRUE(station.waitForLog("Directive is on Tomorrow's log, checking for transition.", 150000))
+        << station.corvaneLog().join('\n').toStdString();
+    ASSERT_TRUE(station.waitForLog("pTransition_SecToPrimary_Log entered.", 10000));
+    EXPECT_TRUE(station.waitForLog("pHeartbeatCheck L1LogDate: " + tomorrow, 10000))
+        << station.corvaneLog().join('\n').toStdString();
 }
 
 } // namespace
