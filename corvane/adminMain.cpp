@@ -5,6 +5,7 @@
 #include "common/eventlog/pvLogThread.h"
 #include "common/ui/widgetDialogService.h"
 #include "corvane/admin/cvAutomationSetup.h"
+#include "corvane/admin/cvSetupPreferences.h"
 #include "platform/closeSignals.h"
 #include "platform/dialogservice.h"
 #include "platform/files.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     args.removeFirst();
     {
         admin::TfrmAutomationSetup window(nullptr, nullptr, args);
+        admin::pInstallSetupPreferences(window);
         window.SetLogWriter(writer.get());
         std::unique_ptr<QSocketNotifier> signalNotifier =
             platform::closeSignalNotifier(&window, [&window](int) { window.reject(); });

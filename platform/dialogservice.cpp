@@ -164,12 +164,12 @@ std::optional<QString> PresetAnswers::matchChoice(const ChoiceRequest& r) const 
 bool HeadlessDialogService::inputQuery(InputRequest& r) {
     const QString key = r.prompt.isEmpty() ? r.caption : r.prompt;
     const auto preset = presets_.matchInput(r);
-    if (!preset) {
+    if (!preset || (r.secret && preset->compare(QLatin1String("Cancel"), Qt::CaseInsensitive) == 0)) {
         notifyDialogAnswered(key, QStringLiteral("Cancel"));
         return false;
     }
     r.value = *preset;
-    notifyDialogAnswered(key, *preset);
+    notifyDialogAnswered(key, r.secret ? QStringLiteral("****") : *preset);
     return true;
 }
 

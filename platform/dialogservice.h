@@ -89,6 +89,12 @@ struct InputRequest {
     QString prompt;
     int x = -1, y = -1; // both not below 0: the position; else centred over the main window
     QString value;      // in: shown selected; out: the text on OK
+    // A secret entry (a password): the observer is told "****" instead of the text, and a preset
+    // answer "Cancel" cancels.
+    bool secret = false;
+    // The window shown instead of the plain input box when no preset answers (it fills value and
+    // returns true on OK); null: the plain input box.
+    std::function<bool(QString& value)> window;
 };
 
 // A choice from a list, with an optional check box ("Select DB Server"). OK needs a selected

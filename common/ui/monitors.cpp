@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <climits>
 #include <mutex>
 
@@ -99,6 +100,39 @@ void centreOverParentWindow(QWidget* w) {
         w->parentWidget() ? w->parentWidget()->window()->frameGeometry() : monitorRect(primaryMonitorIndex());
     if (over.isValid())
         w->move(centredIn(over, w->size()));
+}
+
+QPoint keptOnMonitor(const QRect& m, const QPoint& topLeft, const QSize& size) {
+    QPoint p = topLeft;
+    if (p.x() + size.width() > m.x() + m.width())
+        p.setX(m.x() + m.width() - size.width());
+    if (p.y() + size.height() > m.y() + m.height())
+        p.setY(m.y() + m.height() - size.height());
+    p.setX(std::max(p.x(), m.x()));
+    p.setY(std::max(p.y(), m.y()));
+    return p;
+}
+
+StoredWindowPlace fStoredWindowPlace(int storedMonitor, bool hasTop, int storedTop, int storedLeft,
+                                     int defMonitor, int defTop, int defRight, const QSize& size) {
+    const int count = int(monitorList().size());
+    StoredWindowPlace place;
+    place.monitor = storedMonitor >= 0 && storedMonitor < count ? storedMonitor
+                    : defMonitor >= 0 && defMonitor < count     ? defMonitor
+                                                                : 0;
+    const QRect m = monitorRect(place.monitor);
+    int top = hasTop ? m.y() + storedTop : defTop;
+    if (hasTop && storedTop > m.height())
+        top = m.y() + m.height() - size.height();
+    int left = 0;
+    if (storedLeft == 0)
+        left = defRight - size.width() - 10;
+    else if (storedLeft > m.width())
+        left = m.x() + m.width() - size.width();
+    else
+        left = m.x() + storedLeft;
+    place.topLeft = QPoint(left, top);
+    return place;
 }
 
 } // namespace ui

@@ -38,4 +38,21 @@ QPoint centredIn(const QRect& over, const QSize& size);
 // is when there is neither).
 void centreOverParentWindow(QWidget* window);
 
+// The top left corner that keeps a window of the size on the monitor: moved left and up as far as
+// it reaches beyond the right or bottom edge, then right and down onto the left and top edges.
+QPoint keptOnMonitor(const QRect& monitor, const QPoint& topLeft, const QSize& size);
+
+// The place of a tool window from its stored keys. The stored monitor when it exists, else the
+// default one when that exists, else monitor 0. A stored top is relative to that monitor's top;
+// without one the default top is taken. A stored left of 0 means no stored place: the window
+// sits 10 pixels inside the default right edge (the caller's window). A stored left or top
+// beyond the monitor puts the window flush with that edge; otherwise they are offsets from the
+// monitor's corner.
+struct StoredWindowPlace {
+    int monitor = 0;
+    QPoint topLeft;
+};
+StoredWindowPlace fStoredWindowPlace(int storedMonitor, bool hasTop, int storedTop, int storedLeft,
+                                     int defMonitor, int defTop, int defRight, const QSize& size);
+
 } // namespace ui

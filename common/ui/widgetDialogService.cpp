@@ -35,6 +35,13 @@ int WidgetDialogService::messageDlg(const MessageRequest& r) {
 bool WidgetDialogService::inputQuery(InputRequest& r) {
     if (headless_.presets().matchInput(r) || !canShowWindows())
         return headless_.inputQuery(r);
+    if (r.window) {
+        const bool ok = r.window(r.value);
+        notifyDialogAnswered(r.prompt.isEmpty() ? r.caption : r.prompt, !ok        ? QStringLiteral("Cancel")
+                                                                        : r.secret ? QStringLiteral("****")
+                                                                                   : r.value);
+        return ok;
+    }
     return showInputQueryPos(r.caption, r.prompt, r.x, r.y, r.value);
 }
 

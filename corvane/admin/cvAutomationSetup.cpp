@@ -61,7 +61,7 @@ const PageInfo pageInfo[TfrmAutomationSetup::PageCount] = {
     {"Tasks", "Tasks data load start: ", false, "TaskID", "TaskName"},
     {"Scheduled Events", "Events data load start: ", false, "EventID", "EventTime"},
     {"Log Data", "Log Data load start: ", true, "ID", "ActTime"},
-    {"Music Data", "Music data load start: ", false, "ID", nullptr},
+    {"Music Data", "Music data load start: ", false, "ID", "CartNo"},
 };
 
 // A time span of milliseconds as "hh:mm:ss.zzz".
@@ -504,13 +504,15 @@ void TfrmAutomationSetup::bindGrid(int page) {
 
 TDbEditModel* TfrmAutomationSetup::makeGridModel(int page, database::TDbDataSource* source) {
     using Columns = QList<QPair<QString, QString>>;
-    auto* m = new TDbEditModel(source, QString::fromLatin1(pageInfo[page].keyField),
-                               page == pgWorkStations ? QStringList{QStringLiteral("WrkStnName")}
-                               : page == pgExtResources
-                                   ? QStringList{QStringLiteral("DeviceName"), QStringLiteral("DevicePort"),
-                                                 QStringLiteral("HostWrkStn")}
-                                   : QStringList{},
-                               this);
+    auto* m = new TDbEditModel(
+        source, QString::fromLatin1(pageInfo[page].keyField),
+        page == pgWorkStations   ? QStringList{QStringLiteral("WrkStnName")}
+        : page == pgExtResources ? QStringList{QStringLiteral("DeviceName"), QStringLiteral("DevicePort"),
+                                               QStringLiteral("HostWrkStn")}
+        : page == pgMusicData    ? QStringList{QStringLiteral("CartNo"), QStringLiteral("Title"),
+                                            QStringLiteral("Artist"), QStringLiteral("Misc")}
+                                 : QStringList{},
+        this);
     m->OnPostError = [this](const QString& text) {
         pLogSetupMsg(QStringLiteral("Error: ") + text, eventlog::llNormal);
         platform::ShowWarning(QStringLiteral("Error: ") + text, this);
@@ -578,7 +580,16 @@ TDbEditModel* TfrmAutomationSetup::makeGridModel(int page, database::TDbDataSour
                               {s("RecEditBy"), s("Edited By")},
                               {s("RecCreateDate"), s("Create Date")}});
         break;
-    default: // the Music Data grid's columns come with its options
+    case pgMusicData:
+        m->SetColumns(Columns{{s("CartNo"), s("CartNo")},
+                              {s("Title"), s("Title")},
+                              {s("Artist"), s("Artist")},
+                              {s("Misc"), s("Misc")},
+                              {s("RecCreateDate"), s("Create Date")},
+                              {s("RecEditDate"), s("Edit Date")},
+                              {s("RecEditBy"), s("Edited By")}});
+        break;
+    default:
         for (const QString& field : source->DataSet()->FieldNames())
             m->SetColumns(m->Columns() + Columns{{field, field}});
         break;

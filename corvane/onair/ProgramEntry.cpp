@@ -7,6 +7,7 @@
 #include "common/ui/monitors.h"
 #include "common/ui/pvUtils.h"
 #include "common/ui/widgetDialogService.h"
+#include "corvane/onair/crashReporter.h"
 #include "corvane/onair/cvMainForm.h"
 #include "corvane/onair/wzOnceOnly.h"
 #include "platform/closeSignals.h"
@@ -40,7 +41,7 @@ std::unique_ptr<ui::TfrmGenericSplash> fShowSplash() {
 
 int ProgramEntry(int argc, char** argv) {
     platform::installCloseSignals();
-    QApplication app(argc, argv);
+    TCvApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(TfrmCVMainForm::AppTitle));
     QApplication::setQuitOnLastWindowClosed(false);
     // Every short date the program shows or prints: the system's order, "dd", "mm" and "yyyy".

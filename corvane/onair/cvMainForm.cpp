@@ -22,7 +22,10 @@
 #include "corvane/logedit/spotClipboard.h"
 #include "corvane/onair/automationRunning.h"
 #include "corvane/onair/automationWindows.h"
+#include "corvane/onair/crashReporter.h"
 #include "corvane/onair/cvLogSession.h"
+#include "corvane/onair/remoteStarts.h"
+#include "corvane/onair/reportViewWidths.h"
 #include "corvane/onair/statusPanels.h"
 #include "corvane/onair/switcherLink.h"
 #include "platform/clock.h"
@@ -62,7 +65,16 @@ TfrmCVMainForm::TfrmCVMainForm(QWidget* parent) : QMainWindow(parent) {
     createAutomationMenu();
     createAutomationRunning();
     createLogToolBar();
+    createHotKeys();
+    createClockHooks();
+    createDeckExtras();
+    remoteStarts_ = std::make_unique<TRemoteStarts>();
+    remoteStarts_->logLine = [this](const QString& text) { logLine(text); };
+    remoteStarts_->onPress = [this](TRemoteInput input) { pRemoteStartPress(input); };
+    remoteStarts_->emergencyAction = [this] { pDoEmergencyAction(); };
+    qApp->installEventFilter(this);
     FormCreate();
+    createShellMenus();
 }
 
 TfrmCVMainForm::~TfrmCVMainForm() {
@@ -148,6 +160,8 @@ void TfrmCVMainForm::FormCreate() {
 
     // 6. The event log.
     settings::pStartAppEventLog();
+    if (crashReporter_)
+        crashReporter_->setEventLog(eventlog::appEventLog());
 
     // 7. Start-up lines.
     {

@@ -23,9 +23,11 @@
 #include "corvane/onair/CorvaneSessionObj.h"
 #include "corvane/onair/activeCartList.h"
 #include "corvane/onair/dmIp.h"
+#include "corvane/onair/shellHooks.h"
 #include "platform/syncevent.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -38,14 +40,23 @@
 #include <vector>
 
 class QAction;
+class QDialog;
 class QActionGroup;
 class QMenu;
+class QMimeData;
+class QTabWidget;
 class QModelIndex;
 class QPushButton;
+class QSplitter;
 class QTimer;
 class QToolBar;
 class QVBoxLayout;
 
+namespace admin {
+class Tfrm_dxClock;
+class Tfrm_dxCntDnClk;
+class TfrmValidateRiboLog;
+} // namespace admin
 namespace database {
 class TDMNexus;
 }
@@ -87,7 +98,15 @@ class TAutomationRunning;
 class TCvLogSession;
 class TStatusPanels;
 class TDeck;
+class TRemoteStarts;
+class TTarn_cxHotButton;
+class TAudioClipboard;
+class TfrmHotBtnCfg;
+class Tfrm_cvHotBtns;
 struct TEngineReply;
+class TCrashReporter;
+class TReportViewWidths;
+struct TUnhandledError;
 
 // The copy-data block another process sends the main window: the sender's parameter count and
 // its text (one parameter, or several each ended by CR LF).
@@ -289,9 +308,123 @@ public:
     QAction* SaveLogAction() const { return mnuSaveLog_; }
     QAction* SaveLogAsAction() const { return mnuSaveAs_; }
 
+    // ---- menus and views, preferences, the crash reporter (cvMainFormShell.cpp)
+    TShellHooks shellHooks;
+    // Shows a dialog modally and returns its result; tests answer the dialog instead.
+    std::function<int(QDialog& dialog)> showModal;
+    void OnUnhandledException(const TUnhandledError& error);
+    void mnuFileClick();
+    void mnuViewClick();
+    void mnuTroubleShootClick();
+    void pUpdateLogMenuStates();
+    void updateLogMenuStates() override;
+    void mnuViewDebugLogClick();
+    void mnuViewAudioScanLogClick();
+    void mnuViewLogSourceFileClick();
+    void mnuSystemUpTimeClick();
+    void mnuViewSessionInfoClick();
+    void mnuDmpSessionToEventLogClick();
+    void mnuSaveSessionInfoToFileClick();
+    void mnuGetHostInfoClick();
+    void pViewStringList(const QStringList& list);
+    void mnuAboutClick();
+    // The lines of the About window's "Corvane Application Info".
+    QStringList fApplicationInfo() const;
+    void MIPrefsClick();
+    void pDoPreferences();
+    void mnuResetDisplayDefaultsClick();
+    void pResetDisplayDefaults();
+    void pDoLogValidate();
+    // ---- placement, layout and the status bar (cvMainFormLayout.cpp)
+    void pSaveWindowPlacement();
+    void mnuShowToolbarClick();
+    // The splitter between the log pages and the inventory view: shown at [MainUI] MainSplit, or
+    // hidden at the bottom (the position left is kept in MainSplit).
+    void pShowInventory(bool show);
+    void mnuShowInventoryClick();
+    // The inventory view's column widths per view, under the section prefix ("cvInv").
+    void pLoadReportViewWidths(const QString& prefix);
+    void pSaveReportViewWidths(const QString& prefix);
+    void pOpenClockWindow();
+    // Lays the seven quick hot buttons out in one column of the panel.
+    void abcSpeedPanelHotButtonsResize(QWidget* panel, const QList<QWidget*>& buttons);
+    void mnuShowClockClick();
+    void FormResize();
+    QSplitter* MainSplitter() const { return mainSplit_; }
+    void mnuShowDayTabsClick();
+    void cxPageLogPageChanging(int newIndex);
+    void cxPageLogChange();
+    void abcTBBNowPlayingJumpClick();
+    void FormActivate();
+    // A click on a status-bar panel (panel 1 saves the visible day's modified log).
+    void StatusBarPanelClick(int panel);
+    // The hint shown for the status bar while the mouse is over the panel (-1: none).
+    QString fStatusBarHint(int panel, const QString& hint) const;
+
     // Waits the given ticks (or milliseconds) while handling messages.
     static void pWaitTicks(int ticks);
     static void pWaitMs(int milliseconds);
+
+    // Remote starts and the keyboard starts (the poller owns the joystick input).
+    TRemoteStarts* RemoteStarts() const { return remoteStarts_.get(); }
+    bool fChkJoystick();
+    void pPollRemoteStarts();
+    bool FormKeyDown(int key, Qt::KeyboardModifiers shift);
+    void pDoAuditionPlay(int channel);
+    void D2PlayBtnClick();
+    void D3PlayBtnClick();
+    void D2StopBtnClick();
+    void D3StopBtnClick();
+    bool fValidPlayCart(const QString& cart, const QString& routine) const;
+    // Decks 2 and 3, the audio clipboard, dropped carts and the inventory's plays.
+    TAudioClipboard* AudioClipboard() const { return D2Queue_; }
+    void fcBtnD2LogClick(QPushButton* source);
+    void mnuShowDeck2Click();
+    void mnuShowDeck3Click();
+    void pShowDecks();
+    void pSetDeckDescription(int channel, const QString& text);
+    void pSaveDeckSettings();
+    void pPlayDroppedItem(int channel, const QMimeData* data);
+    bool fDeckDragOver(const QMimeData* data) const;
+    void pPlayInvCart(const QString& cart, int channel);
+    void pAddInvCartToClipboard(const QString& cart);
+    void mnuEnableDoubleClickInvClick();
+    bool InvDoubleClickPlays() const;
+    QAction* EnableDoubleClickInvAction() const { return mnuEnableDoubleClickInv_; }
+    QAction* ShowDeckAction(int channel) const { return channel == 1 ? mnuShowDeck2_ : mnuShowDeck3_; }
+
+    // Hot buttons: the seven quick buttons, the road every hot button runs, the count-down.
+    void pExecuteHotButton(TTarn_cxHotButton* button);
+    void B001Click(TTarn_cxHotButton* button);
+    bool B001DragOver(const QMimeData* data) const;
+    void B001DragDrop(TTarn_cxHotButton* button, const QMimeData* data);
+    void B001MouseUp(TTarn_cxHotButton* button, const QPoint& globalPos);
+    // Shows the configuration dialog modally (a test answers it in its place).
+    std::function<int(TfrmHotBtnCfg&)> runHotBtnCfg;
+    bool fFillHotButton(TTarn_cxHotButton* button, const QMimeData* data);
+    void pLoadHotButton(TTarn_cxHotButton* button);
+    void pSaveHotButton(TTarn_cxHotButton* button);
+    void pGetHotButtonColors(QString& lastBG, QString& lastFG, QString& defaultFG, QString& defaultBG);
+    void pSetHotButtonColors(const QString& bg, const QString& fg, const QString& defaultFG,
+                             const QString& defaultBG);
+    void pOpenCountDown(bool show);
+    void pOpenHotButtonWall(bool show);
+    void mnuShowHotBtnsClick();
+    void HotBtnsExecute(Tfrm_cvHotBtns* wall, TTarn_cxHotButton* button);
+    bool HotBtnsDropLogItem(TTarn_cxHotButton* sender, const QMimeData* data, TTarn_cxHotButton* button);
+    Tfrm_cvHotBtns* HotButtonWall() const { return hotBtns_; }
+    QAction* ShowCartWallAction() const { return mnuShowHotBtns_; }
+    void mnuShowCountdownTimerClick();
+    int fGetIntroTime(const QString& text) const;
+    int DefaultHotButtonDeck() const { return defaultHotButtonDeck_; }
+    // Part of the preferences' step: a changed default deck reloads the quick buttons.
+    void applyDefaultDeck();
+    TTarn_cxHotButton* QuickButton(int index) const;
+    admin::Tfrm_dxCntDnClk* CountDown() const { return countDown_; }
+    QAction* ShowCountdownAction() const { return mnuShowCountdownTimer_; }
+
+    // Keys before the controls and drops on the decks (part of the window's event filter).
+    bool fFormEventFilter(QObject* watched, QEvent* event);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -334,6 +467,38 @@ private:
     void scrollTodayTo(int recordIndex, bool active);
     void createLogToolBar();
     void createLogMenuItems();
+    void createShellMenus();
+    void createInventorySplitter();
+    QMenu* helpMenu();
+    void viewFile(const QString& fileName, bool eventLogStyle);
+    int runModal(QDialog& dialog);
+
+    void pRemoteStartPress(int input);
+    void pDeckPlayBtnClick(int channel);
+    void createHotKeys();
+    int fReadDefaultDeck();
+    std::array<TTarn_cxHotButton*, 7> quickButtons_{};
+    QTabWidget* NBLeft_ = nullptr;
+    admin::Tfrm_dxCntDnClk* countDown_ = nullptr;
+    admin::Tfrm_dxClock* clock_ = nullptr;
+    void createClockHooks();
+    Tfrm_cvHotBtns* hotBtns_ = nullptr;
+    QAction* mnuShowHotBtns_ = nullptr;
+    std::vector<std::pair<int, QString>> fActionList();
+    QAction* mnuShowCountdownTimer_ = nullptr;
+    void createDeckExtras();
+    void connectInventoryToDecks(logedit::TInventoryView* view);
+    QString fClipboardLine(const QMimeData* data) const;
+    bool fPlayLooseCart(const QString& cart, int channel, std::uint8_t source, const QString& description,
+                        const QString& routine, std::int32_t recordId = 0, int logIndex = 0,
+                        std::int64_t logLengthMs = 0, const QString& logTime = QString(),
+                        const QString& relay = QString());
+    TAudioClipboard* D2Queue_ = nullptr;
+    QWidget* queueGroup_ = nullptr;
+    QAction* mnuShowDeck2_ = nullptr;
+    QAction* mnuShowDeck3_ = nullptr;
+    QAction* mnuEnableDoubleClickInv_ = nullptr;
+    std::unique_ptr<TRemoteStarts> remoteStarts_;
 
     int tag_ = 0; // the closing flag
     std::unique_ptr<TCorvaneSessionObj> session_;
@@ -420,6 +585,22 @@ private:
     QAction* mnuNewLog_ = nullptr;
     QAction* mnuNewLogSeparator_ = nullptr;
 
+    // The shell's menu items and state.
+    std::unique_ptr<TCrashReporter> crashReporter_;
+    QMenu* mnuTroubleShoot_ = nullptr;
+    QAction* mnuValidateLog_ = nullptr;
+    QAction* pmiValidateLog_ = nullptr;
+    QAction* mnuShowToolbar_ = nullptr;
+    QAction* mnuShowInventory_ = nullptr;
+    QAction* mnuShowClock_ = nullptr;
+    QSplitter* mainSplit_ = nullptr;
+    std::unique_ptr<TReportViewWidths> invWidths_;
+    QString invWidthsView_; // the view whose widths the table shows
+    QAction* mnuViewAudioScanLog_ = nullptr;
+    QAction* mnuViewLogSourceFile_ = nullptr;
+    QAction* mnuGetHostInfo_ = nullptr;
+    QPointer<admin::TfrmValidateRiboLog> validateWindow_;
+
     // ---- hooks: operations of other parts of the main program, called at their place in the
     // life cycle. Until those parts fill them they do nothing (cvMainFormHooks.cpp names the
     // part each belongs to).
@@ -427,7 +608,7 @@ public:
     // On-air control (later parts): the count-down window of a starting cart, the Play buttons
     // of decks 2 and 3, the log snapshot and the splice of a changed log file, the event thread.
     void pStartCountDown(const QString& typeCode, const QString& cart, int channel);
-    void pStopCountDown(const QString& cart);
+    void pStopCountDown(const QString& cart, int channel);
     void pUpdateDeckPlayButtons();
     void pRestoreLogSnapShot();
     // True when the splice of the changed file into today's log was accepted.

@@ -11,6 +11,7 @@
 #include "common/ui/messageForm.h"
 #include "common/ui/pvUtils.h"
 #include "corvane/onair/engineControl.h"
+#include "corvane/onair/remoteStarts.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -188,6 +189,7 @@ bool TfrmCVMainForm::FormClose() {
     if (saveDisplaySettings_) {
         pSaveViewSettings();
         pSaveOnAirSettings();
+        pSaveDeckSettings();
         ini_.WriteInt(QStringLiteral("MainUI"), QStringLiteral("ShowSpotTimes"),
                       session_->LogTimesDisplayType);
         ini_.WriteBool(QStringLiteral("MainUI"), QStringLiteral("ShowCartStatus"), session_->ShowCartStatus);
@@ -258,6 +260,8 @@ void TfrmCVMainForm::FormDestroy() {
         logLine(QStringLiteral("FormDestroy: Inventory item view cleared"));
     }
     fileCheckTrigger_.reset();
+    if (remoteStarts_)
+        remoteStarts_->shutDown(); // the joystick's reading thread is joined here
     logLine(QStringLiteral("FormDestroy: Timers removed from pool"));
     if (taskQueue_) {
         logLine("FormDestroy: " + QString::number(taskQueue_->fQueueCount()) + " items in the TaskQueue.");

@@ -8,35 +8,10 @@ namespace onair {
 
 // ---- On-air control of later parts: the count-down window (hot buttons), the Play buttons of
 // decks 2 and 3, the event thread. (The log snapshot and splice are in cvMainFormSplice.cpp.)
-void TfrmCVMainForm::pStartCountDown(const QString&, const QString&, int) {}
-void TfrmCVMainForm::pStopCountDown(const QString&) {}
-void TfrmCVMainForm::pUpdateDeckPlayButtons() {}
 
 // ---- The logs and the inventory in the main window (the log pages, the grids, the status light,
 // saving and freeing the logs are in cvMainFormLogs.cpp).
 
 // ---- Decks 2 and 3, remote starts, hot buttons, clock and count-down windows.
-void TfrmCVMainForm::pClearDeckDescriptions() {}
-void TfrmCVMainForm::pRestoreDeckSettings() {}
-void TfrmCVMainForm::pFitDecks() {}
-void TfrmCVMainForm::pSetUpRemoteStarts() {}
-void TfrmCVMainForm::pRestoreHotButtonSettings() {}
-void TfrmCVMainForm::pOpenStartUpWindows() {}
-void TfrmCVMainForm::pCloseToolWindows() {
-    pCloseSwitcherStatus();
-}
-
-// ---- Menus and views, window placement, the status bar, the log search dialog.
-void TfrmCVMainForm::pInstallCrashReporter() {}
-bool TfrmCVMainForm::fCrashReporterActive() const {
-    return false;
-}
-void TfrmCVMainForm::pInitFormFields() {}
-void TfrmCVMainForm::pInstallHintHandler() {}
-void TfrmCVMainForm::pLoadInvColumnWidths() {}
-void TfrmCVMainForm::pRestoreWindowPlacement() {}
-void TfrmCVMainForm::pRestoreViewSettings() {}
-void TfrmCVMainForm::pSaveViewSettings() {}
-void TfrmCVMainForm::pSetHelpContexts() {}
 
 } // namespace onair

@@ -134,12 +134,7 @@ void TfrmCVMainForm::createLogTools() {
     popup->addSeparator();
     QAction* printFromPopup = popup->addAction(QStringLiteral("Print Log"));
     connect(printFromPopup, &QAction::triggered, this, &TfrmCVMainForm::pumnuPrintLogClick);
-    connect(popup, &QMenu::aboutToShow, this, [this] {
-        const logedit::TLogDay day = logSearch_->visibleDay();
-        actPasteSpotRecord->setEnabled(spotClipboard_->valid());
-        actCopySpotRecord->setEnabled(logs_->arrays().log(day) != nullptr);
-        (void)day;
-    });
+    // Their states follow the log menu states (pUpdateLogMenuStates).
     spotClipboard_->hooks().pUpdateCRecTimes = [this](logedit::TLogDay day, int index, int seconds) {
         logEditor_->pUpdateCRecTimes(index, seconds, day);
     };
@@ -151,10 +146,6 @@ void TfrmCVMainForm::createLogTools() {
     lh.gotoNextOpenAvail = [this](logedit::TLogDay day, bool backward) {
         logSearch_->pGotoNextOpenAvail(backward ? 1 : 0, day);
     };
-    connect(edit, &QMenu::aboutToShow, this, [this] {
-        const logedit::TLogDay day = logSearch_->visibleDay();
-        actPasteSpotRecord->setEnabled(spotClipboard_->valid() && logPages_->grid(day)->hasFocus());
-    });
     createColumnTools();
 
     // The inventory view beside the logs.
@@ -177,6 +168,7 @@ void TfrmCVMainForm::createLogTools() {
         connectInventoryDrag(view);
     };
     connectInventoryDrag(inventoryView_);
+    connectInventoryToDecks(inventoryView_);
     // A row of today's grid dragged down over the view scrolls the grid.
     inventoryView_->dragScroller = logEditor_.get();
     lh.clearInventoryView = [this] { inventoryView_->pClearInventoryView(); };
@@ -421,6 +413,8 @@ void TfrmCVMainForm::puHoursMnuPopup() {
 }
 
 bool TfrmCVMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (fFormEventFilter(watched, event))
+        return true;
     // Compared by address only: the list may be in its destruction.
     if (watched == hourList_ && event->type() == QEvent::KeyPress &&
         cxLBHourTotalsKeyDown(static_cast<QKeyEvent*>(event)->key()))

@@ -49,6 +49,10 @@ void TfrmCVMainForm::createDecks() {
     }
     connect(decks_[0]->playButton(), &QPushButton::clicked, this, [this] { D1PlayBtnClick(); });
     connect(decks_[0]->stopButton(), &QPushButton::clicked, this, [this] { D1StopBtnClick(); });
+    connect(decks_[1]->playButton(), &QPushButton::clicked, this, [this] { D2PlayBtnClick(); });
+    connect(decks_[1]->stopButton(), &QPushButton::clicked, this, [this] { D2StopBtnClick(); });
+    connect(decks_[2]->playButton(), &QPushButton::clicked, this, [this] { D3PlayBtnClick(); });
+    connect(decks_[2]->stopButton(), &QPushButton::clicked, this, [this] { D3StopBtnClick(); });
     centralLayout_->addWidget(row);
 }
 

@@ -200,7 +200,7 @@ void TfrmCVMainForm::pCloseCartsOfLostEngine() {
     if (closed == 0)
         return;
     for (const auto& [cart, channel] : gone) {
-        pStopCountDown(cart);
+        pStopCountDown(cart, channel);
         if (auditThread_)
             auditThread_->UpdatePlayLength(cart, QChar('0' + channel), formats::prNotCompleted4, 0,
                                            platform::GetTickCount());
@@ -342,7 +342,7 @@ void TfrmCVMainForm::onReplyEndOfElement(const TEngineReply& r) {
     const int ch = r.channel;
     const QString cart = r.cart;
     const QString key = cart.left(4);
-    pStopCountDown(cart);
+    pStopCountDown(cart, ch);
     if (ch == 0) {
         TChannelState& c = s.Channels[0];
         if (c.StopState != ssNormal && activeCarts_.fIsCartOurs(key, false, 0, false)) {
@@ -512,12 +512,12 @@ void TfrmCVMainForm::onReplyPlay(const TEngineReply& r, const QString& text) {
                 else
                     logLine(QStringLiteral("Stream error halt command failed."));
             } else if (s.Channels[0].LastPlaySource >= psBTN && s.Channels[0].LastPlaySource <= psINV) {
-                pStopCountDown(cart);
+                pStopCountDown(cart, ch);
                 warnFor("No play channels (streams) available for " + cart, 5000, this);
             }
         } else if (ch == 1 || ch == 2) {
             s.Channels[size_t(ch)].StreamError = true;
-            pStopCountDown(cart);
+            pStopCountDown(cart, ch);
             warnFor("No play channels (streams) available for " + cart, 5000, this);
         }
         activeCarts_.fIsCartOurs(cart, false, ch, true);
@@ -528,7 +528,7 @@ void TfrmCVMainForm::onReplyPlay(const TEngineReply& r, const QString& text) {
     }
     case '3':
         activeCarts_.fIsCartOurs(cart, false, ch, true);
-        pStopCountDown(cart);
+        pStopCountDown(cart, ch);
         logLine("The AuxMark setting for " + cart + " cannot be used.");
         if (auditThread_)
             auditThread_->UpdatePlayLength(cart, digit, formats::prNotCompleted5, 0,
@@ -588,11 +588,11 @@ void TfrmCVMainForm::onReplyRefused(const TEngineReply& r, const QString& what, 
         }
     } else if (ch == 0) {
         logLine("Cart " + cart + what + ". [AutoSegOff]");
-        pStopCountDown(cart);
+        pStopCountDown(cart, ch);
         warnFor(box, autoSegOffMs, this);
     } else if (ch == 1 || ch == 2) {
         logLine("Cart " + cart + what + ". [Channel " + QString::number(ch + 1) + "]");
-        pStopCountDown(cart);
+        pStopCountDown(cart, ch);
         warnFor(box, 3000, this);
     }
     activeCarts_.fIsCartOurs(cart, false, ch, true);

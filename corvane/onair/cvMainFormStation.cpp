@@ -107,15 +107,4 @@ void TfrmCVMainForm::pShutDownAuditThread() {
     logLine(QStringLiteral("Audit Report thread shut down. [pShutDownAuditThread]"));
 }
 
-void TfrmCVMainForm::pOutputSessionProperties(const QString& title, int sections, int destination) {
-    QStringList lines;
-    session_->pGetSessionReport(lines, sections);
-    lines.prepend(title.isEmpty() ? QStringLiteral("Corvane 2 Session Properties")
-                                  : "Corvane 2 Session Properties - " + title);
-    lines.append(QStringLiteral("End Corvane 2 Session Properties"));
-    if (destination == 0)
-        for (const QString& line : lines)
-            logLine(line);
-}
-
 } // namespace onair

@@ -12,6 +12,7 @@
 #include "common/ui/messageForm.h"
 #include "common/ui/monitors.h"
 #include "corvane/admin/cvAutomationSetup.h"
+#include "corvane/admin/cvSetupPreferences.h"
 #include "corvane/automation/pvSwitchers.h"
 #include "corvane/onair/automationWindows.h"
 #include "corvane/onair/switcherLink.h"
@@ -30,6 +31,7 @@ namespace {
 // The automation setup window, set up in the order the main program hands over its state.
 void showAutomationSetupWindow(QWidget* owner, const TAutomationSetupRequest& request) {
     admin::TfrmAutomationSetup window(request.nexus, owner);
+    admin::pInstallSetupPreferences(window);
     window.SetLogWriter(request.logWriter);
     window.SetIniFileName(request.iniFileName);
     window.pSetLogDetail(request.logDetailLevel);

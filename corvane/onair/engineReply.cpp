@@ -36,7 +36,7 @@ int TReplyText::digit(int i) const {
     return c.unicode() - '0';
 }
 
-int fMinSecToSecs(const QString& text) {
+int fMinSecToSeconds(const QString& text) {
     const qsizetype colon = text.indexOf(':');
     if (colon < 0)
         return -1;
@@ -99,7 +99,7 @@ void parsePlay(const TReplyText& r, TEngineReply& e) {
     // The start: time, length, aux mark and the engine's description.
     const QString time = c - 2 >= d + 1 ? r.piece(d + 1, c - 2) : QString();
     e.timeText = !time.isEmpty() && (time[0] < '1' || time[0] > '9') ? time.mid(1) : time;
-    e.lengthSecs = fMinSecToSecs(time);
+    e.lengthSecs = fMinSecToSeconds(time);
     e.auxSecs = e.lengthSecs;
     const int open = r.find('[');
     const int close = open ? r.find(']', open + 1) : 0;
@@ -112,7 +112,7 @@ void parsePlay(const TReplyText& r, TEngineReply& e) {
             aux.remove(0, 1);
         while (aux.endsWith('[') || aux.endsWith(']'))
             aux.chop(1);
-        e.auxSecs = fMinSecToSecs(aux);
+        e.auxSecs = fMinSecToSeconds(aux);
         // The second and third groups; the third holds the description.
         int from = close + 1;
         QString third;

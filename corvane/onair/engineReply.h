@@ -76,6 +76,6 @@ enum class TReplyParse { Ok, Ignored, Malformed };
 TReplyParse fParseEngineReply(const QString& text, TEngineReply& reply);
 
 // "mmm:ss" (or "mm:ss") as seconds; -1 without a colon or when a part is no number.
-int fMinSecToSecs(const QString& text);
+int fMinSecToSeconds(const QString& text);
 
 } // namespace onair

@@ -115,6 +115,12 @@ TEST_F(InventoryView, ThePopUpEnablesWhatTheViewAndHooksAllow) {
     view().puRVPopupPopup();
     EXPECT_TRUE(view().action("Print Inventory")->isEnabled());
     EXPECT_TRUE(view().action("Edit Cart Information")->isEnabled());
+    // The main window fills the play and clipboard hooks with its decks; without them the items
+    // are disabled.
+    EXPECT_TRUE(view().action("Play Cart (Channel 1)")->isEnabled());
+    view().pPlayInvCart = nullptr;
+    view().pAddInvCartToClipboard = nullptr;
+    view().puRVPopupPopup();
     EXPECT_FALSE(view().action("Play Cart (Channel 1)")->isEnabled());
     EXPECT_FALSE(view().action("Add Cart to Clipboard")->isEnabled());
     std::vector<std::pair<QString, int>> played;

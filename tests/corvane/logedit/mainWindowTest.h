@@ -49,7 +49,13 @@ protected:
                       logs + "\r\nUseInv_00=1\r\nInvFile_00=" + home.file("RBINVS1.DAT").toUtf8() + "\r\n" +
                       extra);
         form = std::make_unique<onair::TfrmCVMainForm>();
+        // The text viewer keeps what it was asked to show instead of opening modally.
+        form->Logs()->hooks().viewLogFile = [this](const QString& name, bool, logedit::TFileViewOptions&) {
+            viewedFiles << name;
+            return true;
+        };
     }
+    QStringList viewedFiles;
     // Shows the window and waits until its start-up message has been handled.
     void showWindow() {
         form->show();

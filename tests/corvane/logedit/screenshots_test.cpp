@@ -70,6 +70,8 @@ TEST_F(Screenshots, TheMainWindowWithTheFixtureLogs) {
     form->pHandleSerData(QStringLiteral("ST1001000:21-------000:00-------000:00"));
     logs().setLogLabel(TLogDay::Today, "Current Log: Tuesday Mar 05, 2024 for Station One");
     logs().setLogLabel(TLogDay::Tomorrow, "Tomorrow Log: Wednesday Mar 06, 2024 for Station One");
+    // Room for the log grids below the three decks and above the inventory view.
+    form->resize(1600, 1000);
     QCoreApplication::processEvents();
 
     const QImage window = form->grab().toImage();

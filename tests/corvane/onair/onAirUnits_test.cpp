@@ -212,8 +212,8 @@ TEST(EngineReply, MalformedRepliesAreRefusedWhole) {
         TEngineReply r;
         EXPECT_EQ(fParseEngineReply(QLatin1String(text), r), TReplyParse::Malformed) << text;
     }
-    EXPECT_EQ(fMinSecToSecs(QStringLiteral("12:5x")), -1);
-    EXPECT_EQ(fMinSecToSecs(QStringLiteral("1205")), -1);
+    EXPECT_EQ(fMinSecToSeconds(QStringLiteral("12:5x")), -1);
+    EXPECT_EQ(fMinSecToSeconds(QStringLiteral("1205")), -1);
 }
 
 // ---- the active cart list

@@ -100,6 +100,14 @@ inline QByteArray onAirLog() {
     return b;
 }
 
+// The event log is written by its own thread: a line is awaited, not read at once.
+inline bool appLogged(const Station& station, const QString& line) {
+    return waitUntil([&] { return station.appLines().contains(line); }, 5000);
+}
+inline bool logged(const Station& station, const QString& text) {
+    return waitUntil([&] { return station.logHas(text); }, 5000);
+}
+
 class OnAirWindowTest : public ::testing::Test {
 protected:
     static constexpr double kDay = 45356; // Tuesday 5 March 2024

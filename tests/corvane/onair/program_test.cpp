@@ -87,7 +87,7 @@ TEST_F(ProgramTest, StartsUpTalksToTheEngineAndClosesOnSigterm) {
         linesInOrder(lines, {"Corvane 2 starting. Version: 2.2.0 [Build: 2.2.0.0]",
                              "User: ",
                              "Default memory manager installed.",
-                             "EurekaLog is INACTIVE.",
+                             "EurekaLog is ACTIVE. Version 5.1.12",
                              "Compiler: ",
                              "Command-line: ",
                              "Settings file in Application directory. [ Corvane.ini ]",
@@ -380,4 +380,29 @@ TEST_F(ProgramTest, RunsOnWithoutADatabaseThatCannotStart) {
     EXPECT_TRUE(order.ok) << order.missing.toStdString() << "\n"
                           << station.appLines().join('\n').toStdString();
     EXPECT_FALSE(station.logHas("No audio switcher assigned, COM thread not created."));
+}
+
+TEST_F(ProgramTest, AFatalSignalLeavesABacktraceInTheEventLog) {
+    LinkPeer peer;
+    ASSERT_TRUE(peer.listen());
+    Station station;
+    station.writeIni(iniFor(peer, "[General]\r\nDefaultMode=1\r\n"));
+    Corvane corvane(station);
+    ASSERT_TRUE(corvane.started());
+    ASSERT_TRUE(waitUntil([&] { return station.logHas("End Corvane 2 Session Properties"); }, StartTimeout));
+
+    corvane.signal(SIGSEGV);
+    ASSERT_TRUE(corvane.finished(30000));
+    EXPECT_EQ(corvane.exitCode(), -1); // ended by the signal
+
+    const QStringList lines = station.logLines();
+    int start = -1, end = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i] == "[Corvane 2 ] Fatal signal 11 (SIGSEGV), the program ends. Backtrace: [CrashReporter]")
+            start = i;
+        if (lines[i] == "[Corvane 2 ] End of backtrace. [CrashReporter]")
+            end = i;
+    }
+    ASSERT_GE(start, 0) << lines.join('\n').toStdString();
+    ASSERT_GT(end, start + 1); // frames between the two lines
 }

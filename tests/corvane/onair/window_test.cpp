@@ -358,3 +358,25 @@ TEST(ParameterBlock, SplitsIntoParameters) {
                                                  "c")),
               "a?b?c");
 }
+
+TEST_F(WindowTest, GetHostInfoShowsWhatTheRealEngineAnswered) {
+    Durnell engine(station.path());
+    ASSERT_TRUE(engine.start());
+    station.writeIni("[TCPIP]\r\nListenPort=" + QByteArray::number(engine.port()) + "\r\n");
+    start();
+    ASSERT_TRUE(form->dmIP()->Connected());
+    form->mnuGetHostInfoClick();
+    QString box;
+    for (const Asked& a : asked)
+        if (a.message.startsWith("Host Name: "))
+            box = a.message;
+    const QStringList lines = box.split("\r\n");
+    ASSERT_EQ(lines.size(), 4) << box.toStdString();
+    EXPECT_NE(lines[0], "Host Name: Unknown");
+    EXPECT_TRUE(lines[1].startsWith("Work Directory: ")) << lines[1].toStdString();
+    EXPECT_GT(lines[1].size(), QString("Work Directory: ").size()); // what the engine answered
+    EXPECT_TRUE(lines[2].startsWith("Node Number: "));
+    EXPECT_TRUE(lines[3].startsWith("Stn Number: "));
+    form.reset();
+    engine.terminate();
+}
