@@ -9,12 +9,14 @@
 #include "common/eventlog/pvAppEventLog.h"
 #include "common/eventlog/pvLogThread.h"
 #include "common/settings/cartCategories.h"
+#include "common/settings/pvIniFile.h"
 #include "common/settings/settingsFiles.h"
 #include "common/settings/stations.h"
 #include "common/ui/aboutDX.h"
 #include "common/ui/messageForm.h"
 #include "common/ui/pvUtils.h"
 #include "common/ui/textListFile.h"
+#include "corvane/admin/cvConfigPassword.h"
 #include "corvane/admin/frmValidateRiboLog.h"
 #include "corvane/logedit/logEditor.h"
 #include "corvane/logedit/logGridView.h"
@@ -102,6 +104,19 @@ QMenu* TfrmCVMainForm::helpMenu() {
 }
 
 void TfrmCVMainForm::createShellMenus() {
+    // The preferences password: the prompt and the check of the administration's unit.
+    shellHooks.checkPreferencesPassword = [this] {
+        const settings::TpvIniFile ini(ini_.AppendFilePath());
+        switch (admin::fPromptConfigPassword(this, ini)) {
+        case admin::TConfigPasswordCheck::Accepted:
+            return TPasswordCheck::Accepted;
+        case admin::TConfigPasswordCheck::Wrong:
+            return TPasswordCheck::Wrong;
+        case admin::TConfigPasswordCheck::Cancelled:
+            break;
+        }
+        return TPasswordCheck::Cancelled;
+    };
     // File: "Validate Log".
     mnuValidateLog_ = named(new QAction(QStringLiteral("Validate Log"), this), "mnuValidateLog");
     mnuFile_->insertAction(mnuTCPSeparator_, mnuValidateLog_);

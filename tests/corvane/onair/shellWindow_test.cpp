@@ -4,6 +4,7 @@
 #include "common/eventlog/pvAppEventLog.h"
 #include "common/settings/iniEditor.h"
 #include "common/ui/aboutDX.h"
+#include "corvane/admin/cvConfigPassword.h"
 #include "corvane/logedit/inventoryView.h"
 #include "corvane/logedit/logEditor.h"
 #include "corvane/logedit/logGridView.h"
@@ -752,6 +753,43 @@ TEST_F(Preferences, PasswordCancelledOrWrong) {
     eventLog();
     EXPECT_EQ(station.logCount("pDoPreferences: Password dialog displayed."), 3);
     EXPECT_EQ(station.logCount("Opening Preferences dialog."), 0);
+}
+
+// The entry's own prompt: the stored password checked, typed in any letter case.
+TEST_F(Preferences, TheStoredPasswordOpensThem) {
+    struct Typed : ShellDialogs {
+        QString text;
+        bool inputQuery(platform::InputRequest& r) override {
+            if (!r.secret)
+                return false;
+            r.value = text;
+            return true;
+        }
+    } typed;
+    QString stored;
+    ASSERT_TRUE(admin::hashConfigPassword("Studio", stored));
+    startShell("SecEnb=True\r\nSecPwd=" + stored.toLatin1() + "\r\n");
+    form->shellHooks.showPreferences = [this](const QString&, int) {
+        ++windows;
+        return false;
+    };
+    platform::setDialogService(&typed);
+    const struct {
+        const char* text;
+        int windows;
+        QStringList asked;
+    } cases[] = {{"sTUDIO", 1, {}}, {"studi", 1, {"Invalid Password"}}};
+    for (const auto& c : cases) {
+        typed.text = c.text;
+        typed.questions.clear();
+        form->pDoPreferences();
+        EXPECT_EQ(windows, c.windows) << c.text;
+        QStringList asked;
+        for (const auto& q : typed.questions)
+            asked << q.message;
+        EXPECT_EQ(asked, c.asked) << c.text;
+    }
+    platform::setDialogService(&shellDialogs);
 }
 
 TEST_F(Preferences, ACancelledWindowOnlyRereadsMasksAndStations) {
