@@ -7,6 +7,7 @@
 #include "common/database/taskList.h"
 #include "common/eventlog/pvAppEventLog.h"
 #include "common/formats/pvRiboGenLog.h"
+#include "common/ui/genericSplash.h"
 #include "corvane/automation/pvTaskObject.h"
 #include "corvane/logedit/logArrays.h"
 #include "corvane/onair/CartObj.h"
@@ -230,9 +231,17 @@ namespace {
 
 TEST_F(Automation, TheSetupEntryOpensTheWindowAndTheSwitcherIsReadAgainAfterItCloses) {
     start(onair::omAutomation);
+    // The program's splash window is handed to the first setup window that asks for it.
+    auto* splash = new ui::TfrmGenericSplash;
+    form->SetSplash(std::unique_ptr<ui::TfrmGenericSplash>(splash));
     std::vector<onair::TAutomationSetupRequest> opened;
+    std::vector<ui::TfrmGenericSplash*> handed;
     onair::automationWindows().showAutomationSetup = [&](QWidget*, const onair::TAutomationSetupRequest& r) {
         opened.push_back(r);
+        std::unique_ptr<ui::TfrmGenericSplash> taken;
+        if (r.takeSplash)
+            r.takeSplash(taken);
+        handed.push_back(taken.get());
     };
     form->MIAutomationSetupClick();
     form->pEnterAutomationSetup(3);
@@ -243,6 +252,8 @@ TEST_F(Automation, TheSetupEntryOpensTheWindowAndTheSwitcherIsReadAgainAfterItCl
     EXPECT_EQ(opened[1].page, 3);
     EXPECT_EQ(opened[0].availableTaskKinds, 0x7FFEu);
     EXPECT_TRUE(opened[0].iniFileName.endsWith("/Corvane.ini"));
+    EXPECT_EQ(handed, (std::vector<ui::TfrmGenericSplash*>{splash, nullptr}));
+    EXPECT_EQ(form->Splash(), nullptr);
     const QStringList log = lines();
     // Each close is followed by the switcher's re-reading.
     EXPECT_EQ(log.filter("No audio switcher assigned.").size(), 2) << log.join('\n').toStdString();
