@@ -7,12 +7,14 @@
 #include "common/ui/ALed.h"
 #include "common/ui/aboutDX.h"
 #include "common/ui/dxBusy.h"
+#include "common/ui/genericSplash.h"
 #include "common/ui/logView.h"
 #include "common/ui/messageForm.h"
 #include "common/ui/pvUtils.h"
 #include "common/ui/waitCursor.h"
 #include "corvane/admin/DlgAction.h"
 #include "corvane/admin/dbEditModel.h"
+#include "corvane/admin/gridGroupModel.h"
 #include "corvane/admin/listCellEditor.h"
 #include "corvane/admin/tasks/taskEditorKinds.h"
 #include "corvane/admin/tasks/taskEditors.h"
@@ -25,6 +27,7 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -38,6 +41,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTime>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -70,6 +74,8 @@ QString elapsedText(qint64 ms) {
 }
 
 constexpr int splitterHandle = 4;
+// How long the program's splash window stays up once the setup window starts.
+constexpr int splashLingerMs = 2000;
 
 } // namespace
 
@@ -348,6 +354,17 @@ void TfrmAutomationSetup::setStatus(bool connected, const QString& text) {
 
 void TfrmAutomationSetup::WMSetupStartUp() {
     QCoreApplication::processEvents();
+    std::unique_ptr<ui::TfrmGenericSplash> splash;
+    if (TakeSplash)
+        TakeSplash(splash);
+    if (splash) {
+        QEventLoop wait;
+        QTimer::singleShot(splashLingerMs, &wait, &QEventLoop::quit);
+        wait.exec();
+        splash->hide();
+        splash.reset();
+        QCoreApplication::processEvents();
+    }
     if (logWriter_) {
         logWriter_->ThreadMessages = eventlog::LogDetailLevel() > 2;
         if (nexus_ && !nexus_->LogThread)
@@ -419,18 +436,7 @@ void TfrmAutomationSetup::bindGrid(int page) {
             sorted->sort(view->columnOf(QString::fromLatin1(pageInfo[page].sortField)));
         sortModels_[std::size_t(page)] = sorted;
     }
-    g->setModel(sortModels_[std::size_t(page)]);
-    // Only the page's columns show, in their order.
-    for (int c = 0; c < view->columnCount(); ++c)
-        g->setColumnHidden(c, true);
-    int visual = 0;
-    for (const auto& column : view->Columns()) {
-        const int c = view->columnOf(column.first);
-        if (c < 0)
-            continue;
-        g->setColumnHidden(c, false);
-        g->header()->moveSection(g->header()->visualIndex(c), visual++);
-    }
+    showGridRows(page);
     if (page == pgExtResources && !g->itemDelegateForColumn(view->columnOf(QStringLiteral("DevicePort")))) {
         // The port by its name, the host work station by its name (Delete: none).
         g->setItemDelegateForColumn(view->columnOf(QStringLiteral("DevicePort")),
@@ -462,14 +468,6 @@ void TfrmAutomationSetup::bindGrid(int page) {
                            QAbstractItemView::SelectedClicked);
     bound_[std::size_t(page)] = true;
     const int keyColumn = source->columnOf(QString::fromLatin1(pageInfo[page].keyField));
-    // The focused row's key, kept over a reset of the rows (a post, a refresh) so that the same
-    // row is focused again afterwards.
-    connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this, page, g, keyColumn](const QModelIndex& current) {
-                if (current.isValid() && !resetting_[std::size_t(page)])
-                    focusedKey_[std::size_t(page)] =
-                        g->model()->data(g->model()->index(current.row(), keyColumn), Qt::EditRole);
-            });
     connect(source, &QAbstractItemModel::modelAboutToBeReset, g,
             [this, page] { resetting_[std::size_t(page)] = true; });
     connect(source, &QAbstractItemModel::modelReset, g, [this, page, g, keyColumn] {
@@ -477,13 +475,55 @@ void TfrmAutomationSetup::bindGrid(int page) {
         if (!bound_[std::size_t(page)])
             return;
         const QVariant key = focusedKey_[std::size_t(page)];
-        QAbstractItemModel* m = g->model();
+        QSortFilterProxyModel* m = sortModels_[std::size_t(page)];
         for (int row = 0; !key.isNull() && row < m->rowCount(); ++row)
             if (m->data(m->index(row, keyColumn), Qt::EditRole) == key) {
-                g->setCurrentIndex(m->index(row, 0));
+                g->setCurrentIndex(gridIndex(page, m->index(row, 0)));
                 return;
             }
     });
+    QSortFilterProxyModel* sorted = sortModels_[std::size_t(page)];
+    const int rows = sorted->rowCount();
+    if (rows > 0)
+        g->setCurrentIndex(gridIndex(page, sorted->index(pageInfo[page].focusLast ? rows - 1 : 0, 0)));
+    pLogSetupMsg(QString::fromLatin1(pageInfo[page].loadText) +
+                     start.toString(QStringLiteral("hh:mm:ss.zzz")) + QStringLiteral(" ET: ") +
+                     elapsedText(clock.elapsed()),
+                 eventlog::llDebug);
+}
+
+void TfrmAutomationSetup::showGridRows(int page) {
+    QTreeView* g = grids_[std::size_t(page)];
+    TDbEditModel* view = editModels_[std::size_t(page)];
+    TGridGroupModel* groups = groupModels_[std::size_t(page)];
+    const bool grouped = groups && groups->GroupColumn() >= 0;
+    // A new model comes with a new selection model: the old one (and its handlers) goes.
+    QItemSelectionModel* oldSelection = g->selectionModel();
+    g->setModel(grouped ? static_cast<QAbstractItemModel*>(groups) : sortModels_[std::size_t(page)]);
+    if (oldSelection && oldSelection != g->selectionModel())
+        oldSelection->deleteLater();
+    g->setRootIsDecorated(grouped);
+    // Only the page's columns show, in their order.
+    for (int c = 0; c < view->columnCount(); ++c)
+        g->setColumnHidden(c, true);
+    int visual = 0;
+    for (const auto& column : view->Columns()) {
+        const int c = view->columnOf(column.first);
+        if (c < 0)
+            continue;
+        g->setColumnHidden(c, false);
+        g->header()->moveSection(g->header()->visualIndex(c), visual++);
+    }
+    const int keyColumn = view->columnOf(QString::fromLatin1(pageInfo[page].keyField));
+    // The focused row's key, kept over a reset of the rows (a post, a refresh) so that the same
+    // row is focused again afterwards.
+    connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this, page, keyColumn](const QModelIndex& current) {
+                const QModelIndex record = gridRecord(page, current);
+                if (record.isValid() && !resetting_[std::size_t(page)])
+                    focusedKey_[std::size_t(page)] =
+                        record.model()->index(record.row(), keyColumn).data(Qt::EditRole);
+            });
     if (page == pgLogData)
         connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 &TfrmAutomationSetup::updateViewDetails);
@@ -493,13 +533,53 @@ void TfrmAutomationSetup::bindGrid(int page) {
     if (page == pgExtResources)
         connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 &TfrmAutomationSetup::showFocusedDevice);
-    const int rows = g->model()->rowCount();
-    if (rows > 0)
-        g->setCurrentIndex(g->model()->index(pageInfo[page].focusLast ? rows - 1 : 0, 0));
-    pLogSetupMsg(QString::fromLatin1(pageInfo[page].loadText) +
-                     start.toString(QStringLiteral("hh:mm:ss.zzz")) + QStringLiteral(" ET: ") +
-                     elapsedText(clock.elapsed()),
-                 eventlog::llDebug);
+    if (grouped) {
+        const auto spanGroups = [g, groups] {
+            for (int row = 0; row < groups->rowCount(); ++row)
+                g->setFirstColumnSpanned(row, QModelIndex(), true);
+            g->expandAll();
+        };
+        spanGroups();
+        connect(groups, &QAbstractItemModel::modelReset, g, spanGroups, Qt::UniqueConnection);
+    }
+}
+
+void TfrmAutomationSetup::GroupGrid(int page, const QString& field) {
+    if (page != pgActions && page != pgTasks && page != pgEvents && page != pgLogData)
+        return;
+    TDbEditModel* view = editModels_[std::size_t(page)];
+    if (!bound_[std::size_t(page)] || !view)
+        return;
+    QTreeView* g = grids_[std::size_t(page)];
+    const QModelIndex record = gridRecord(page, g->currentIndex());
+    const QPersistentModelIndex focused(record);
+    if (!groupModels_[std::size_t(page)])
+        groupModels_[std::size_t(page)] = new TGridGroupModel(sortModels_[std::size_t(page)], this);
+    groupModels_[std::size_t(page)]->SetGroupColumn(field.isEmpty() ? -1 : view->columnOf(field));
+    showGridRows(page);
+    if (focused.isValid())
+        g->setCurrentIndex(gridIndex(page, focused));
+    updateViewDetails();
+}
+
+QModelIndex TfrmAutomationSetup::gridRecord(int page, const QModelIndex& at) const {
+    if (!at.isValid())
+        return {};
+    TGridGroupModel* groups = groupModels_[std::size_t(page)];
+    if (groups && at.model() == groups)
+        return groups->mapToSource(at);
+    return at;
+}
+
+QModelIndex TfrmAutomationSetup::gridIndex(int page, const QModelIndex& record) const {
+    TGridGroupModel* groups = groupModels_[std::size_t(page)];
+    if (groups && grids_[std::size_t(page)]->model() == groups)
+        return groups->mapFromSource(record);
+    return record;
+}
+
+bool TfrmAutomationSetup::focusedGroupRow(int page) const {
+    return TGridGroupModel::IsGroupRow(grids_[std::size_t(page)]->currentIndex());
 }
 
 TDbEditModel* TfrmAutomationSetup::makeGridModel(int page, database::TDbDataSource* source) {

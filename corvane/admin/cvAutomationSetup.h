@@ -48,7 +48,8 @@ struct TSwitcherCaps;
 } // namespace automation
 namespace ui {
 class TALed;
-}
+class TfrmGenericSplash;
+} // namespace ui
 
 namespace admin {
 
@@ -165,6 +166,10 @@ public:
     void pViewLogData();
     void updateViewDetails();
 
+    // Moves the program's splash window, while it still exists, into the given pointer; the
+    // start-up leaves it up for two more seconds, then hides and frees it.
+    std::function<void(std::unique_ptr<ui::TfrmGenericSplash>& into)> TakeSplash;
+
     // The Edit menu's commands and the Music Data page's options (the preferences fill them).
     std::function<void()> pMaintainServerList;
     std::function<void()> pConnectToServer;
@@ -174,6 +179,11 @@ public:
     QTabWidget* pageControl() const { return pages_; }
     QTreeView* grid(int page) const { return grids_[std::size_t(page)]; }
     bool gridBound(int page) const;
+    // Groups the rows of a page's grid (Actions, Tasks, Events, Log Data) by a field's shown
+    // text; an empty field shows them ungrouped again.
+    void GroupGrid(int page, const QString& field);
+    // True when the grid's focused row is a group row rather than a record.
+    bool focusedGroupRow(int page) const;
     // The grid column of a field of the page's table.
     int gridColumn(int page, const QString& field) const;
     QWidget* page(int index) const;
@@ -207,6 +217,11 @@ private:
     void setStatus(bool connected, const QString& text);
     void fitDetailPanels();
     void connectPageCommands();
+    // Sets the grid's rows (grouped or not), its shown columns and its focus handlers.
+    void showGridRows(int page);
+    // A grid row's index in the page's sorted rows (invalid for a group row), and back.
+    QModelIndex gridRecord(int page, const QModelIndex& at) const;
+    QModelIndex gridIndex(int page, const QModelIndex& record) const;
     class TDbEditModel* makeGridModel(int page, database::TDbDataSource* source);
     void buildActionPane();
     void buildDevicePane();
@@ -241,6 +256,7 @@ private:
     std::array<QVariant, PageCount> focusedKey_{};
     std::array<bool, PageCount> resetting_{};
     std::array<QSortFilterProxyModel*, PageCount> sortModels_{};
+    std::array<class TGridGroupModel*, PageCount> groupModels_{};
     std::array<QWidget*, PageCount> detail_{};
     std::array<QWidget*, PageCount> buttonPanels_{};
     class TActionTaskList* actionList_ = nullptr;

@@ -7,6 +7,7 @@
 #include "common/ui/pvPrintStrings.h"
 #include "corvane/admin/DlgAction.h"
 #include "corvane/admin/cvAutomationSetup.h"
+#include "corvane/admin/gridGroupModel.h"
 #include "corvane/admin/tasks/taskEditors.h"
 #include "platform/dialogservice.h"
 
@@ -56,6 +57,10 @@ void TfrmAutomationSetup::buildActionPane() {
                 QStringLiteral(
                     "There are no Actions to edit.\r\nUse the [Add Action] button to add a new Action."),
                 this);
+            return;
+        }
+        if (TGridGroupModel::IsGroupRow(index)) {
+            platform::ShowInformation(QStringLiteral("You must select a record to edit."), this);
             return;
         }
         pEditSelectedAction();

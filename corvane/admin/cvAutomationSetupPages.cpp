@@ -12,6 +12,8 @@
 #include "corvane/admin/DlgAction.h"
 #include "corvane/admin/compare/pvTextCompare.h"
 #include "corvane/admin/cvAutomationSetup.h"
+#include "corvane/admin/dbEditModel.h"
+#include "corvane/admin/gridGroupModel.h"
 #include "corvane/admin/tasks/taskEditors.h"
 #include "corvane/automation/automationData.h"
 #include "corvane/automation/pvTaskObject.h"
@@ -20,6 +22,7 @@
 #include <QAction>
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
@@ -95,9 +98,36 @@ void TfrmAutomationSetup::connectPageCommands() {
     connect(grid(pgLogData), &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
         if (!index.isValid())
             return;
+        if (nexus_ && !nexus_->nxTblLogData.IsEmpty() && TGridGroupModel::IsGroupRow(index)) {
+            platform::ShowInformation(QStringLiteral("You must select a data record to view."), this);
+            return;
+        }
         pViewLogData();
     });
     button(QStringLiteral("&View Details"))->setEnabled(false);
+
+    // The read-only grids group their rows by a column from the column headers' pop-up menu.
+    for (const int page : {int(pgActions), int(pgTasks), int(pgEvents), int(pgLogData)}) {
+        QHeaderView* header = grid(page)->header();
+        header->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(header, &QWidget::customContextMenuRequested, this, [this, page, header](const QPoint& pos) {
+            const int column = header->logicalIndexAt(pos);
+            if (!gridBound(page) || column < 0)
+                return;
+            QString field;
+            for (const auto& shown : editModels_[std::size_t(page)]->Columns())
+                if (editModels_[std::size_t(page)]->columnOf(shown.first) == column)
+                    field = shown.first;
+            QMenu menu;
+            QAction* group = menu.addAction(QStringLiteral("Group By This Column"));
+            QAction* ungroup = menu.addAction(QStringLiteral("Remove Grouping"));
+            QAction* chosen = menu.exec(header->mapToGlobal(pos));
+            if (chosen == group)
+                GroupGrid(page, field);
+            else if (chosen == ungroup)
+                GroupGrid(page, QString());
+        });
+    }
 
     // The work stations' grid adds and deletes rows from its pop-up menu.
     QTreeView* ws = grid(pgWorkStations);
@@ -117,12 +147,11 @@ bool TfrmAutomationSetup::logDetails() const {
 
 bool TfrmAutomationSetup::locateRow(int page, const QString& idField, const QModelIndex& index) {
     QTreeView* g = grid(page);
-    const QModelIndex at = index.isValid() ? index : g->currentIndex();
+    const QModelIndex at = gridRecord(page, index.isValid() ? index : g->currentIndex());
     database::TDbDataSource* source = dataSource(page);
     if (!at.isValid() || !source || !gridBound(page))
         return false;
-    const QVariant id =
-        g->model()->data(g->model()->index(at.row(), source->columnOf(idField)), Qt::EditRole);
+    const QVariant id = at.model()->index(at.row(), source->columnOf(idField)).data(Qt::EditRole);
     return !id.isNull() && source->DataSet()->Locate(idField, id);
 }
 
@@ -170,6 +199,10 @@ void TfrmAutomationSetup::EditTask(const QModelIndex& index) {
         platform::ShowInformation(
             QStringLiteral("There are no Tasks to edit.\r\nUse the [Add Task] button to add a new Task."),
             this);
+        return;
+    }
+    if (TGridGroupModel::IsGroupRow(index)) {
+        platform::ShowInformation(QStringLiteral("You must select a data record to edit."), this);
         return;
     }
     if (!locateRow(pgTasks, QStringLiteral("TaskID"), index)) {
@@ -340,7 +373,9 @@ void TfrmAutomationSetup::DeleteEvent() {
 
 void TfrmAutomationSetup::updateViewDetails() {
     QPushButton* view = button(QStringLiteral("&View Details"));
-    view->setEnabled(gridBound(pgLogData) && grid(pgLogData)->currentIndex().isValid());
+    // Only a record can be viewed: not a group row of a grouped grid.
+    view->setEnabled(gridBound(pgLogData) &&
+                     gridRecord(pgLogData, grid(pgLogData)->currentIndex()).isValid());
 }
 
 void TfrmAutomationSetup::pViewLogData() {

@@ -8,12 +8,50 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace admin {
+
+namespace {
+// The lock-out cell's up-down editor. Any whole number may be typed, so that a value out of range
+// reaches the check: on leaving the cell (or Enter) it is refused with the editor's error text and
+// the range, and the cell shows its previous value again.
+class TLockOutEditor : public QSpinBox {
+public:
+    explicit TLockOutEditor(QWidget* dialog) : dialog_(dialog) {
+        setRange(0, 59);
+        // The value changes when the typed text is taken, so a refused text leaves it as it was.
+        setKeyboardTracking(false);
+    }
+
+protected:
+    QValidator::State validate(QString& input, int&) const override {
+        const QString text = input.trimmed();
+        if (text.isEmpty() || text == QStringLiteral("-") || text == QStringLiteral("+"))
+            return QValidator::Intermediate;
+        bool ok = false;
+        const int value = text.toInt(&ok);
+        if (!ok)
+            return QValidator::Invalid;
+        return value >= minimum() && value <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+    }
+    void fixup(QString& input) const override {
+        const QString text = QStringLiteral("Invalid value \"%1\"").arg(input.trimmed()) +
+                             QStringLiteral(" - Values must be between 0 and 59 seconds.");
+        input = textFromValue(value());
+        // Shown once the editor is done with its text, not from inside its own check.
+        QTimer::singleShot(0, dialog_, [dialog = dialog_, text] { platform::ShowWarning(text, dialog); });
+    }
+
+private:
+    QPointer<QWidget> dialog_;
+};
+} // namespace
 
 TfrmSwLockOut::TfrmSwLockOut(const QString& heading, const QStringList& labels, const QList<int>& values,
                              QWidget* owner)
@@ -34,8 +72,7 @@ TfrmSwLockOut::TfrmSwLockOut(const QString& heading, const QStringList& labels, 
         name->setFlags(Qt::ItemIsEnabled);
         table_->setItem(i, 0, number);
         table_->setItem(i, 1, name);
-        auto* spin = new QSpinBox;
-        spin->setRange(0, 59);
+        auto* spin = new TLockOutEditor(this);
         spin->setValue(std::clamp(values.value(i), 0, 59));
         connect(spin, &QSpinBox::valueChanged, this, &TfrmSwLockOut::markModified);
         table_->setCellWidget(i, 2, spin);

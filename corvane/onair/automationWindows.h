@@ -22,6 +22,10 @@ namespace eventlog {
 class TpvLogThread;
 }
 
+namespace ui {
+class TfrmGenericSplash;
+}
+
 namespace onair {
 
 // The switcher status window as the main window drives it.
@@ -48,6 +52,8 @@ struct TAutomationSetupRequest {
     unsigned availableTaskKinds = 0; // bit n: task kind n may be created
     eventlog::TpvLogThread* logWriter = nullptr;
     database::TDMNexus* nexus = nullptr; // the program's database module
+    // Moves the program's splash window, while it still exists, into the given pointer.
+    std::function<void(std::unique_ptr<ui::TfrmGenericSplash>& into)> takeSplash;
 };
 
 struct TAutomationWindows {

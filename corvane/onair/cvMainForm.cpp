@@ -106,6 +106,10 @@ void TfrmCVMainForm::SetSplash(std::unique_ptr<ui::TfrmGenericSplash> splash) {
     splash_ = std::move(splash);
 }
 
+std::unique_ptr<ui::TfrmGenericSplash> TfrmCVMainForm::TakeSplash() {
+    return std::move(splash_);
+}
+
 QString TfrmCVMainForm::versionText() const {
     int major = 0, minor = 0, release = 0, build = 0;
     QString error;

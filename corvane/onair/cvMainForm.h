@@ -200,6 +200,8 @@ public:
     // The splash window that the start-up message closes (the window takes it over).
     void SetSplash(std::unique_ptr<ui::TfrmGenericSplash> splash);
     ui::TfrmGenericSplash* Splash() const { return splash_.get(); }
+    // The splash window handed over (the setup window's start-up frees it); null once taken.
+    std::unique_ptr<ui::TfrmGenericSplash> TakeSplash();
     bool StartUpComplete() const { return startUpComplete_; }
 
     // ---- on-air control: the decks, playing the next log element, Next-To-Play and the stops

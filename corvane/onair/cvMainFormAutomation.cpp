@@ -13,6 +13,7 @@
 #include "common/eventlog/pvLogThread.h"
 #include "common/formats/pvRibo_AdtRpt_Thread.h"
 #include "common/ui/genItemList.h"
+#include "common/ui/genericSplash.h"
 #include "common/ui/monitors.h"
 #include "corvane/automation/cvActionThread.h"
 #include "corvane/automation/cvEventThread.h"
@@ -500,6 +501,7 @@ void TfrmCVMainForm::pEnterAutomationSetup(int page) {
         request.availableTaskKinds = AvailableTaskKinds;
         request.logWriter = eventlog::appEventLog();
         request.nexus = dmNexus_.get();
+        request.takeSplash = [this](std::unique_ptr<ui::TfrmGenericSplash>& into) { into = TakeSplash(); };
         automationWindows().showAutomationSetup(this, request);
     }
     platform::postMessage(this, platform::msg::WM_CV_AUTOSETUP);

@@ -9,6 +9,7 @@
 #include "common/formats/pvRibo_AdtRpt_Thread.h"
 #include "common/settings/settingsFiles.h"
 #include "common/ui/genItemList.h"
+#include "common/ui/genericSplash.h"
 #include "common/ui/messageForm.h"
 #include "common/ui/monitors.h"
 #include "corvane/admin/cvAutomationSetup.h"
@@ -39,6 +40,7 @@ void showAutomationSetupWindow(QWidget* owner, const TAutomationSetupRequest& re
     window.pSetAvailableTasks(request.availableTaskKinds);
     window.SetStartPage(request.page);
     window.pApplyLookAndFeel();
+    window.TakeSplash = request.takeSplash;
     if (owner)
         ui::CenterOverForm(owner, &window);
     window.exec();

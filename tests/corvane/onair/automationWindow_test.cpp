@@ -7,6 +7,7 @@
 #include "common/database/taskList.h"
 #include "common/eventlog/pvAppEventLog.h"
 #include "common/formats/pvRiboGenLog.h"
+#include "common/ui/genericSplash.h"
 #include "corvane/automation/pvTaskObject.h"
 #include "corvane/logedit/logArrays.h"
 #include "corvane/onair/CartObj.h"
@@ -133,6 +134,30 @@ TEST_F(Automation, DirectiveTriggersByCodeMarkModeAndTime) {
     }
 }
 
+// The directive watch keeps a directive through its own second, so that the event thread can
+// fire it; a clock less than half a second before it does not count as past it either.
+TEST_F(Automation, TheNextDirectiveStaysNextUntilItsSecondHasPassed) {
+    struct Case {
+        const char* what;
+        double secondsOfDay; // the clock
+        int nextIndex;
+    };
+    // The load directive at 06:01 is record 4, the play-cart directive at 06:02 record 6.
+    const Case cases[] = {
+        {"a second before", 6 * 3600 + 59.2, 4},
+        {"four tenths before", 6 * 3600 + 59.6, 4},
+        {"in its second", 6 * 3600 + 60.4, 4},
+        {"its second passed", 6 * 3600 + 61.2, 6},
+    };
+    start(onair::omAutomation);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clock_.set(kDay + c.secondsOfDay / 86400);
+        form->fUpdateDirectiveInfo();
+        EXPECT_EQ(session().DirectiveTrack().NextIndex(), c.nextIndex);
+    }
+}
+
 TEST_F(Automation, ATriggerHandledInALaterSecondStillMatchesTheTimeItFiredFor) {
     start(onair::omSatellite, "", "",
           directiveLog(logLine('D', "0600", {{1, "PC"}, {3, "00003"}, {8, "3001"}, {12, "JING"}})));
@@ -230,9 +255,17 @@ namespace {
 
 TEST_F(Automation, TheSetupEntryOpensTheWindowAndTheSwitcherIsReadAgainAfterItCloses) {
     start(onair::omAutomation);
+    // The program's splash window is handed to the first setup window that asks for it.
+    auto* splash = new ui::TfrmGenericSplash;
+    form->SetSplash(std::unique_ptr<ui::TfrmGenericSplash>(splash));
     std::vector<onair::TAutomationSetupRequest> opened;
+    std::vector<ui::TfrmGenericSplash*> handed;
     onair::automationWindows().showAutomationSetup = [&](QWidget*, const onair::TAutomationSetupRequest& r) {
         opened.push_back(r);
+        std::unique_ptr<ui::TfrmGenericSplash> taken;
+        if (r.takeSplash)
+            r.takeSplash(taken);
+        handed.push_back(taken.get());
     };
     form->MIAutomationSetupClick();
     form->pEnterAutomationSetup(3);
@@ -243,6 +276,8 @@ TEST_F(Automation, TheSetupEntryOpensTheWindowAndTheSwitcherIsReadAgainAfterItCl
     EXPECT_EQ(opened[1].page, 3);
     EXPECT_EQ(opened[0].availableTaskKinds, 0x7FFEu);
     EXPECT_TRUE(opened[0].iniFileName.endsWith("/Corvane.ini"));
+    EXPECT_EQ(handed, (std::vector<ui::TfrmGenericSplash*>{splash, nullptr}));
+    EXPECT_EQ(form->Splash(), nullptr);
     const QStringList log = lines();
     // Each close is followed by the switcher's re-reading.
     EXPECT_EQ(log.filter("No audio switcher assigned.").size(), 2) << log.join('\n').toStdString();
