@@ -111,11 +111,14 @@ protected:
         }
         return all;
     }
+    // The cart's last play record waiting to be written (the log's own element of the same cart
+    // may come before it).
     std::optional<formats::TAdtObject> pendingPlay(const QString& c) const {
+        std::optional<formats::TAdtObject> last;
         for (const formats::TAdtObject& o : form->AuditThread()->PendingRecords())
             if (o.Rec.Kind == formats::akPlayCart && o.Rec.cartText().trimmed() == c)
-                return o;
-        return std::nullopt;
+                last = o;
+        return last;
     }
     bool shown(int channel) {
         return waitUntil([&] { return !form->Deck(channel)->description().isEmpty(); }, 20000);
@@ -145,14 +148,15 @@ TEST_F(DecksEndToEnd, CartsDroppedOnDecksTwoAndThreePlayOnTheirStreams) {
     ASSERT_EQ((*tomorrow)[size_t(row)].LineType, 'C');
 
     // Both shown while they play; both audited as dropped carts, tomorrow's row with no scheduled
-    // time and no record ID (those belong to today's log only).
+    // time and no record ID.
     ASSERT_TRUE(dropOn(form->Deck(1), invCart(inv).get()));
     ASSERT_TRUE(dropOn(form->Deck(2), logedit::fLogRowMimeData(logedit::TLogDay::Tomorrow, row).get()));
-    ASSERT_TRUE(pendingPlay(inv.cart)) << "the inventory cart is not audited";
-    const std::optional<formats::TAdtObject> o = pendingPlay(tomorrowCart);
-    ASSERT_TRUE(o) << "tomorrow's row is not audited";
-    EXPECT_EQ(o->Rec.SchedTime, 0);
-    EXPECT_EQ(o->Rec.RecordID, 0u);
+    for (const QString& c : {inv.cart, tomorrowCart}) {
+        const std::optional<formats::TAdtObject> o = pendingPlay(c);
+        ASSERT_TRUE(o) << c.toStdString() << " is not audited";
+        EXPECT_EQ(o->Rec.SchedTime, 0) << c.toStdString();
+        EXPECT_EQ(o->Rec.RecordID, 0u) << c.toStdString();
+    }
     EXPECT_TRUE(shown(1));
     EXPECT_TRUE(shown(2));
     const auto& entries = form->ActiveCarts().entries();
