@@ -76,7 +76,10 @@ bool TfrmCVMainForm::fUpdateDirectiveInfo() {
     const TRiboLogArray* tomorrow = logs_->arrays().tomorrow();
     TpvRiboGenLog gen;
     const platform::TDateTime nowDt = platform::Now();
-    const int now = int(std::llround(platform::TimePart(nowDt) * platform::SecsPerDay)) % 86400;
+    // The second now running: a directive of this second is still the next one until its second
+    // has passed, so that the watch keeps it until the event thread has fired it.
+    const int now = int(std::floor(platform::TimePart(nowDt) * platform::SecsPerDay)) % 86400;
+    const int afterPast = now - 1;
     const platform::TDateTime date = std::floor(nowDt);
     const TLogTrackObj& logTrack = session_->LogTrack();
     const double l1 = std::floor(logTrack.L1LogDate);
@@ -107,7 +110,7 @@ bool TfrmCVMainForm::fUpdateDirectiveInfo() {
         date != l1 && session_->OpMode != omEmergency && (tomorrow != nullptr || (date != l2 && date > l1));
     if (dayCase) {
         if (date == l2 && tomorrow) {
-            gen.fFindItemTypeByTime(*tomorrow, formats::litDirective, now, 0, nextIndex);
+            gen.fFindItemTypeByTime(*tomorrow, formats::litDirective, afterPast, 0, nextIndex);
             nextLog = tomorrow;
             nextLogDate = logTrack.L2LogDate;
             tomorrowLine(nextIndex);
@@ -137,7 +140,7 @@ bool TfrmCVMainForm::fUpdateDirectiveInfo() {
             logLine(tagged(
                 "Active Directive could not be set. Directive not found prior to " + hms(now) + ".", R));
         }
-        if (gen.fFindItemTypeByTime(*today, formats::litDirective, now, 0, nextIndex)) {
+        if (gen.fFindItemTypeByTime(*today, formats::litDirective, afterPast, 0, nextIndex)) {
             logLine(tagged("Next Directive found on Today log at " + hms(timeOf(*today, nextIndex)) +
                                ". Idx: " + QString::number(nextIndex),
                            R),

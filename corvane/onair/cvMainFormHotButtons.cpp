@@ -74,11 +74,6 @@ void TfrmCVMainForm::createHotKeys() {
     mnuShowCountdownTimer_ = mnuView_->addAction(QStringLiteral("Show Countdown Timer"));
     mnuShowCountdownTimer_->setCheckable(true);
     connect(mnuShowCountdownTimer_, &QAction::triggered, this, [this] { mnuShowCountdownTimerClick(); });
-    // The item carries no state of its own: it shows whether the window exists and is visible.
-    connect(mnuView_, &QMenu::aboutToShow, this, [this] {
-        mnuShowHotBtns_->setChecked(hotBtns_ && hotBtns_->isVisible());
-        mnuShowCountdownTimer_->setChecked(countDown_ && countDown_->isVisible());
-    });
 }
 
 TTarn_cxHotButton* TfrmCVMainForm::QuickButton(int index) const {

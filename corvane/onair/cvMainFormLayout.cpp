@@ -147,6 +147,13 @@ void TfrmCVMainForm::pRestoreViewSettings() {
             f.setPointSize(size);
             logPages_->hourList()->setFont(f);
         }
+        logPages_->setHoursSplit(ini_.ReadInt(kMainUI, QStringLiteral("HoursSplit"), 85));
+    }
+    if (NBLeft_) {
+        // A page the notebook no longer has leaves it on its first.
+        const int page = ini_.ReadInt(kMainUI, QStringLiteral("NBLeftPage"), 0);
+        if (page >= 0 && page < NBLeft_->count())
+            NBLeft_->setCurrentIndex(page);
     }
 }
 
@@ -173,11 +180,14 @@ void TfrmCVMainForm::pSaveViewSettings() {
                       inventoryView_->table()->horizontalHeader()->sortIndicatorSection());
     }
     if (logPages_) {
+        ini_.WriteInt(kMainUI, QStringLiteral("HoursSplit"), logPages_->hoursSplit());
         ini_.WriteInt(kMainUI, QStringLiteral("HoursFontSize"), logPages_->hourList()->font().pointSize());
         // Saved true when the tabs are hidden.
         ini_.WriteBool(QStringLiteral("AudioPrefs"), QStringLiteral("ShowDayTabs"),
                        logPages_->tabs()->tabBar()->isHidden());
     }
+    if (NBLeft_)
+        ini_.WriteInt(kMainUI, QStringLiteral("NBLeftPage"), NBLeft_->currentIndex());
 }
 
 // ---- the inventory panel

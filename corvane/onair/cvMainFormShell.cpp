@@ -17,6 +17,7 @@
 #include "common/ui/pvUtils.h"
 #include "common/ui/textListFile.h"
 #include "corvane/admin/cvConfigPassword.h"
+#include "corvane/admin/dxCntDnClk.h"
 #include "corvane/admin/frmValidateRiboLog.h"
 #include "corvane/logedit/logEditor.h"
 #include "corvane/logedit/logGridView.h"
@@ -26,6 +27,7 @@
 #include "corvane/logedit/spotClipboard.h"
 #include "corvane/onair/automationWindows.h"
 #include "corvane/onair/crashReporter.h"
+#include "corvane/onair/cvHotBtns.h"
 #include "platform/clock.h"
 #include "platform/dialogservice.h"
 #include "platform/files.h"
@@ -233,6 +235,11 @@ void TfrmCVMainForm::mnuViewClick() {
     }
     if (mnuShowDayTabs_ && logPages_)
         mnuShowDayTabs_->setChecked(!logPages_->tabs()->tabBar()->isHidden());
+    // These items carry no state of their own: they show whether the window exists and is visible.
+    if (mnuShowCountdownTimer_)
+        mnuShowCountdownTimer_->setChecked(countDown_ && countDown_->isVisible());
+    if (mnuShowHotBtns_)
+        mnuShowHotBtns_->setChecked(hotBtns_ && hotBtns_->isVisible());
 }
 
 void TfrmCVMainForm::mnuTroubleShootClick() {

@@ -16,12 +16,14 @@
 #include "switcherSim.h"
 
 #include <QDirIterator>
+#include <QSaveFile>
 
 #include <QDateTime>
 #include <QTime>
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <thread>
 
 using namespace e2e;
@@ -34,6 +36,38 @@ int lineIndex(const QStringList& lines, const QString& part, int from = 0) {
         if (lines[i].contains(part))
             return i;
     return -1;
+}
+
+// A directive line of a day log: the type, the time, and body text placed at its columns.
+QByteArray directiveLine(const QTime& at, std::initializer_list<std::pair<int, QByteArray>> fields) {
+    QByteArray body(62, ' ');
+    for (const auto& [col, text] : fields)
+        body.replace(col - 1, text.size(), text);
+    return "D" + at.toString("hhmm").toLatin1() + body.left(62) + "\r\n";
+}
+// The seconds mark of a directive: it falls due that many seconds into its minute.
+QByteArray secondsMark(const QTime& at) {
+    return ":" + QByteArray::number(at.second()).rightJustified(2, '0');
+}
+// Puts lines into today's log (before the station starts): after its information line, or after
+// its first cart.
+bool insertIntoToday(const DemoStation& station, const QByteArray& lines, bool afterFirstCart = false) {
+    QFile f(station.station().todayLog);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray log = f.readAll();
+    f.close();
+    qsizetype at = log.indexOf('\n') + 1;
+    if (afterFirstCart)
+        at = log.indexOf('\n', log.indexOf("\nC") + 1) + 1;
+    if (at <= 0)
+        return false;
+    log.insert(at, lines);
+    QSaveFile out(station.station().todayLog);
+    return out.open(QIODevice::WriteOnly) && out.write(log) == log.size() && out.commit();
+}
+bool insertAfterFirstCart(const DemoStation& station, const QByteArray& lines) {
+    return insertIntoToday(station, lines, true);
 }
 
 // The station's database as the automation setup leaves it, opened from the test's process.
@@ -71,6 +105,14 @@ public:
         tb.SetFieldValue("Data", database::taskListToData(lines));
         EXPECT_TRUE(tb.Post());
         return tb.AsInteger("ActionID");
+    }
+    // An action of one task that sets the voice.
+    int voiceAction(const QString& name, const QString& taskName, const QString& voice) {
+        TpvSetVoice task;
+        task.ValidModes = 0x0F;
+        task.Voice = voice;
+        const int id = this->task(taskName, task);
+        return action(name, {database::TaskListLine(taskName, {}, id)});
     }
     void setActionLines(int id, const QStringList& lines) {
         database::TDbTable& tb = nexus_.nxTblActions;
@@ -154,11 +196,7 @@ TEST_F(AutomationEndToEnd, TheStartUpActionAndAnEventThatPlaysWaitsAndSetsTheMod
     {
         StationDatabase db(station);
         ASSERT_TRUE(db.ok());
-        TpvSetVoice voice;
-        voice.ValidModes = 0x0F;
-        voice.Voice = "05";
-        const int tVoice = db.task("Voice five", voice);
-        const int startUp = db.action("Start-up", {line("Voice five", tVoice)});
+        const int startUp = db.voiceAction("Start-up", "Voice five", "05");
         station.setCorvane("General", "StartupActionID", QString::number(startUp));
         station.setCorvane("General", "StartupActionName", "Start-up");
 
@@ -311,6 +349,191 @@ TEST_F(AutomationEndToEnd, ARelayClosureRunsItsActionOnceAndItsSwitcherTasksReac
     const QByteArray audit = auditBytes(station);
     EXPECT_TRUE(audit.contains(DOutDeviceCode(3).toLatin1())) << audit.size();
     EXPECT_TRUE(audit.contains("Pulse three"));
+}
+
+// A stop by cart halts every stream that plays the cart: the engine is told the stream in the
+// command's last character.
+TEST_F(AutomationEndToEnd, StopPlayByCartHaltsBothChannelsThatPlayIt) {
+    StationOptions options;
+    options.carts = 2;
+    options.minSeconds = options.maxSeconds = 30;
+    options.leadSeconds = 3600;
+    QString error;
+    ASSERT_TRUE(station.generate(options, error)) << error.toStdString();
+    const QString cart = station.station().carts.front().cart;
+    {
+        StationDatabase db(station);
+        ASSERT_TRUE(db.ok());
+        TpvStartPlay play;
+        play.ValidModes = 0x0F;
+        play.PlayFromLog = false;
+        play.CartMasks = cart;
+        play.Channel = 1;
+        const int tOne = db.task("On one", play);
+        play.Channel = 3;
+        const int tThree = db.task("On three", play);
+        TpvTimer timer;
+        timer.ValidModes = 0x0F;
+        timer.Duration = MsToDateTime(2000);
+        const int tTimer = db.task("Two seconds", timer);
+        TpvStopPlay stop;
+        stop.ValidModes = 0x0F;
+        stop.StopType = 1;
+        stop.CartNo = cart;
+        const int tStop = db.task("Stop the cart", stop);
+        const int startUp =
+            db.action("Play and stop", {line("On one", tOne), line("On three", tThree),
+                                        line("Two seconds", tTimer), line("Stop the cart", tStop)});
+        station.setCorvane("General", "StartupActionID", QString::number(startUp));
+    }
+    ASSERT_TRUE(station.startEngine(1));
+    ASSERT_TRUE(engine.connectTo(station.port()));
+    ASSERT_TRUE(station.startCorvane());
+    ASSERT_TRUE(station.waitForLog("Action Play and stop completed successfully.", 60000))
+        << station.corvaneLog().join('\n').toStdString();
+    ASSERT_TRUE(station.waitForLog("Command Sent: [H2]", 10000))
+        << station.corvaneLog().join('\n').toStdString();
+    const QStringList log = station.corvaneLog();
+    const int first = lineIndex(log, "Command Sent: [P" + cart + "L0]");
+    const int third = lineIndex(log, "Command Sent: [P" + cart + "L2]");
+    const int haltOne = lineIndex(log, "Command Sent: [H0]");
+    const int haltThree = lineIndex(log, "Command Sent: [H2]");
+    EXPECT_GE(first, 0) << log.join('\n').toStdString();
+    EXPECT_GT(third, first);
+    EXPECT_GT(haltOne, third);
+    EXPECT_GT(haltThree, third);
+    EXPECT_EQ(lineIndex(log, "Command Sent: [H1]"), -1);
+    EXPECT_GE(lineIndex(log, "Channel 1 : H0"), 0);
+    EXPECT_GE(lineIndex(log, "Channel 3 : H2"), 0);
+    // Both plays of the thirty-second cart end at the halt, long before the cart would.
+    EXPECT_TRUE(waitUntil([&] { return engine.count("6EE" + cart) >= 2; }, 15000))
+        << engine.lines().join('\n').toStdString();
+}
+
+// Two directives put after the first cart of today's log, which Automation mode plays at once:
+// an Execute Function a few seconds into a minute runs its action, and a Hard Sync at the next
+// minute halts the first cart, long before its end, and plays the cart after the directive.
+TEST_F(AutomationEndToEnd, HardSyncAndExecuteFunctionInAutomation) {
+    StationOptions options;
+    options.carts = 2;
+    options.minSeconds = options.maxSeconds = 150;
+    // The log began ten minutes ago, so that the directives put after its first cart keep their
+    // times (a directive is never earlier than the elements above it).
+    options.start = QDateTime::currentDateTime().addSecs(-600);
+    options.leadSeconds = 0;
+    QString error;
+    ASSERT_TRUE(station.generate(options, error)) << error.toStdString();
+    const QStringList order = station.todayOrder();
+    ASSERT_EQ(order.size(), 2);
+    int actionID = 0;
+    {
+        StationDatabase db(station);
+        ASSERT_TRUE(db.ok());
+        actionID = db.voiceAction("From the log", "Voice seven", "07");
+    }
+    station.setCorvane("General", "DefaultMode", QString::number(omAutomation));
+    const QTime now = QTime::currentTime();
+    QTime sync = now.addSecs(45);
+    sync = QTime(sync.hour(), sync.minute()).addSecs(60);
+    const QTime function = sync.addSecs(-15);
+    ASSERT_TRUE(insertAfterFirstCart(
+        station, directiveLine(function, {{1, "PV" + QByteArray::number(actionID).rightJustified(4, '0')},
+                                          {27, secondsMark(function) + " FUNCTION"}}) +
+                     directiveLine(sync, {{1, "LR00006"}, {27, "! HARD SYNC"}})));
+    ASSERT_TRUE(station.startEngine(1));
+    ASSERT_TRUE(engine.connectTo(station.port()));
+    ASSERT_TRUE(station.startCorvane());
+    ASSERT_TRUE(waitUntil([&] { return engine.saw("6SP" + order[0]); }, 30000))
+        << station.corvaneLog().join('\n').toStdString();
+    const int waitMs = int(now.msecsTo(sync)) + 30000;
+    ASSERT_TRUE(station.waitForLog("Action From the log completed successfully.", waitMs))
+        << station.corvaneLog().join('\n').toStdString();
+    EXPECT_TRUE(station.logHas(QStringLiteral("Starting Action: %1 .").arg(actionID)));
+    EXPECT_TRUE(station.logHas("Voice seven Current Voice set: 07"));
+    ASSERT_TRUE(station.waitForLog("Hard Sync Directive: NextToPlay updated. [pDoHardSync]", waitMs))
+        << station.corvaneLog().join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return engine.saw("6SP" + order[1]); }, 15000))
+        << station.corvaneLog().join('\n').toStdString();
+    EXPECT_TRUE(engine.saw("6EE" + order[0]));
+    EXPECT_EQ(station.playsSent().mid(0, 2), order) << station.corvaneLog().join('\n').toStdString();
+    const QStringList log = station.corvaneLog();
+    const int synced = lineIndex(log, "Hard Sync Directive: NextToPlay updated. [pDoHardSync]");
+    EXPECT_GT(lineIndex(log, "Command Sent: [H0]", synced), synced);
+    EXPECT_GT(lineIndex(log, "Command Sent: [P" + order[1], synced), synced);
+}
+
+// In Satellite mode a Play Cart directive plays its own cart and a Load Play directive a minute
+// later the log's next cart, each at its second.
+TEST_F(AutomationEndToEnd, LoadPlayAndPlayCartInSatellite) {
+    const QString jingle = station.station().carts.back().cart;
+    const QString next = station.station().todayOrder.front();
+    ASSERT_NE(jingle, next);
+    station.setCorvane("General", "DefaultMode", QString::number(omSatellite));
+    const QTime now = QTime::currentTime();
+    const QTime playCart = now.addSecs(25);
+    const QTime loadPlay = playCart.addSecs(60); // each directive in a minute of its own
+    ASSERT_TRUE(insertIntoToday(
+        station, directiveLine(playCart, {{1, "PC00003" + jingle.toLatin1() + "JING"},
+                                          {27, secondsMark(playCart) + " JINGLE"}}) +
+                     directiveLine(loadPlay, {{1, "LP00006"}, {27, secondsMark(loadPlay) + " LOAD PLAY"}})));
+    startBoth();
+    ASSERT_TRUE(station.waitForLog("Play CartDirective: Executing play of " + jingle, 60000))
+        << station.corvaneLog().join('\n').toStdString();
+    ASSERT_TRUE(station.waitForLog("Load PlayDirective: Executing.", 90000))
+        << station.corvaneLog().join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return station.playsSent().size() >= 2; }, 10000));
+    EXPECT_EQ(station.playsSent().mid(0, 2), (QStringList{jingle, next}))
+        << station.corvaneLog().join('\n').toStdString();
+    EXPECT_GE(lineIndex(station.corvaneLog(), "Command Sent: [P" + jingle + "0]"), 0);
+    EXPECT_TRUE(waitUntil([&] { return engine.saw("6SP" + jingle) && engine.saw("6SP" + next); }, 15000));
+}
+
+// Both programs in a time zone where midnight is a minute and a half away: today's log lies in
+// the past, so the next directive is the first of tomorrow's log; in Satellite mode its trigger
+// makes tomorrow's log today's.
+class LocalZone {
+public:
+    // A zone whose clock now reads the given time of day.
+    explicit LocalZone(const QTime& localNow) : old_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ")) {
+        const int utc = QDateTime::currentDateTimeUtc().time().msecsSinceStartOfDay() / 1000;
+        const int east = ((localNow.msecsSinceStartOfDay() / 1000 - utc) % 86400 + 86400) % 86400;
+        qputenv("TZ", QStringLiteral("CVT-%1:%2:%3")
+                          .arg(east / 3600, 2, 10, QChar('0'))
+                          .arg(east / 60 % 60, 2, 10, QChar('0'))
+                          .arg(east % 60, 2, 10, QChar('0'))
+                          .toLatin1());
+        ::tzset();
+    }
+    ~LocalZone() {
+        if (had_)
+            qputenv("TZ", old_);
+        else
+            qunsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    QByteArray old_;
+    bool had_;
+};
+
+TEST_F(AutomationEndToEnd, ADirectiveOnTomorrowsLogSwitchesToTomorrowsLog) {
+    LocalZone zone(QTime(23, 59, 30));
+    StationOptions options;
+    options.start = QDateTime::currentDateTime();
+    ASSERT_EQ(options.start.time().hour(), 23);
+    QString error;
+    ASSERT_TRUE(station.generate(options, error)) << error.toStdString();
+    station.setCorvane("General", "DefaultMode", QString::number(omSatellite));
+    const QString tomorrow = station.station().today.addDays(1).toString("MM/dd/yyyy");
+    startBoth();
+    ASSERT_TRUE(station.waitForLog("Next Directive not found on Today log.", 30000))
+        << station.corvaneLog().join('\n').toStdString();
+    ASSERT_TRUE(station.waitForLog("Directive is on Tomorrow's log, checking for transition.", 150000))
+        << station.corvaneLog().join('\n').toStdString();
+    ASSERT_TRUE(station.waitForLog("pTransition_SecToPrimary_Log entered.", 10000));
+    EXPECT_TRUE(station.waitForLog("pHeartbeatCheck L1LogDate: " + tomorrow, 10000))
+        << station.corvaneLog().join('\n').toStdString();
 }
 
 } // namespace

@@ -134,6 +134,30 @@ TEST_F(Automation, DirectiveTriggersByCodeMarkModeAndTime) {
     }
 }
 
+// The directive watch keeps a directive through its own second, so that the event thread can
+// fire it; a clock less than half a second before it does not count as past it either.
+TEST_F(Automation, TheNextDirectiveStaysNextUntilItsSecondHasPassed) {
+    struct Case {
+        const char* what;
+        double secondsOfDay; // the clock
+        int nextIndex;
+    };
+    // The load directive at 06:01 is record 4, the play-cart directive at 06:02 record 6.
+    const Case cases[] = {
+        {"a second before", 6 * 3600 + 59.2, 4},
+        {"four tenths before", 6 * 3600 + 59.6, 4},
+        {"in its second", 6 * 3600 + 60.4, 4},
+        {"its second passed", 6 * 3600 + 61.2, 6},
+    };
+    start(onair::omAutomation);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clock_.set(kDay + c.secondsOfDay / 86400);
+        form->fUpdateDirectiveInfo();
+        EXPECT_EQ(session().DirectiveTrack().NextIndex(), c.nextIndex);
+    }
+}
+
 TEST_F(Automation, ATriggerHandledInALaterSecondStillMatchesTheTimeItFiredFor) {
     start(onair::omSatellite, "", "",
           directiveLog(logLine('D', "0600", {{1, "PC"}, {3, "00003"}, {8, "3001"}, {12, "JING"}})));

@@ -30,6 +30,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
+#include <functional>
+
 using namespace onair;
 using namespace onairtest;
 
@@ -441,6 +443,46 @@ TEST_F(HotButtons, TheCountDownMenuItemFollowsTheWindow) {
     form.reset();
     settings::TpvIniFile ini = settingsFile();
     EXPECT_FALSE(ini.ReadBool("CountDownClock01", "Enabled", true));
+}
+
+TEST_F(HotButtons, TheViewMenuChecksTheCountDownAndTheWallWhenTheyExistAndAreShown) {
+    start(omLive);
+    QAction* countDown = form->ShowCountdownAction();
+    QAction* wall = form->ShowCartWallAction();
+    // A stale check is cleared when the menu opens on windows never made.
+    countDown->setChecked(true);
+    wall->setChecked(true);
+    form->mnuViewClick();
+    EXPECT_FALSE(countDown->isChecked());
+    EXPECT_FALSE(wall->isChecked());
+
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        bool countDownChecked, wallChecked;
+    };
+    const Case cases[] = {
+        {"made but not shown",
+         [&] {
+             form->pOpenCountDown(false);
+             form->pOpenHotButtonWall(false);
+         },
+         false, false},
+        {"the count-down shown", [&] { form->CountDown()->show(); }, true, false},
+        {"both shown", [&] { form->HotButtonWall()->show(); }, true, true},
+        {"the count-down closed by its own frame", [&] { form->CountDown()->hide(); }, false, true},
+        {"the wall closed by its own frame", [&] { form->HotButtonWall()->hide(); }, false, false},
+    };
+    for (const Case& c : cases) {
+        countDown->setChecked(!c.countDownChecked);
+        wall->setChecked(!c.wallChecked);
+        c.act();
+        form->mnuViewClick();
+        EXPECT_EQ(countDown->isChecked(), c.countDownChecked) << c.what;
+        EXPECT_EQ(wall->isChecked(), c.wallChecked) << c.what;
+    }
+    form->close();
+    settle();
 }
 
 // ---- The configuration dialog

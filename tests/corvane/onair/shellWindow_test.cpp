@@ -501,6 +501,30 @@ TEST_F(Shell, ViewKeysAndPlacementAreWrittenAtCloseAndRestored) {
     ui::setMonitorProvider(nullptr);
 }
 
+TEST_F(Shell, TheHourListSplitAndTheHotKeysPageAreWrittenAtCloseAndRestored) {
+    // Never written: the hour list starts 85 pixels wide; a page the notebook lacks is ignored.
+    startShell("", "[MainUI]\r\nNBLeftPage=7\r\n");
+    auto* notebook = form->findChild<QTabWidget*>(QStringLiteral("NBLeft"));
+    ASSERT_NE(notebook, nullptr);
+    EXPECT_EQ(form->LogPages()->hoursSplit(), 85);
+    EXPECT_EQ(notebook->currentIndex(), 0);
+    form->LogPages()->setHoursSplit(132);
+    ASSERT_TRUE(form->FormClose());
+    form.reset();
+    {
+        settings::TIniEditor ini(QStringLiteral("Corvane.ini"));
+        EXPECT_EQ(ini.ReadInt("MainUI", "HoursSplit", -1), 132);
+        EXPECT_EQ(ini.ReadInt("MainUI", "NBLeftPage", -1), 0);
+    }
+
+    // The next start takes the written split back.
+    form = std::make_unique<onair::TfrmCVMainForm>();
+    form->show();
+    ASSERT_TRUE(waitUntil([&] { return form->StartUpComplete(); }, 60000));
+    EXPECT_EQ(form->LogPages()->hoursSplit(), 132);
+    EXPECT_EQ(form->findChild<QTabWidget*>(QStringLiteral("NBLeft"))->currentIndex(), 0);
+}
+
 TEST_F(Shell, TheInventorySplitterHidesAtTheBottomAndKeepsItsPosition) {
     // A window tall enough for the decks above the splitter and both of its panes.
     ui::setMonitorProvider([] { return QList<ui::MonitorInfo>{{QRect(0, 0, 1920, 1080), true}}; });

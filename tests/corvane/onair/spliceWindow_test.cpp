@@ -115,6 +115,44 @@ TEST_F(SpliceWindow, AChangedFileIsSplicedFromTheSpliceIndexIntoTodaysLog) {
     EXPECT_TRUE(has(log, "NextRecID updated to 4000008 from "));
 }
 
+// With neither a playing cart nor Next-To-Play, the splice runs from the next directive that the
+// directive watch found, but only when that directive lies on the day of the changed file.
+TEST_F(SpliceWindow, TheNextDirectiveIsTheSplicePointWhenItIsOnTheFilesDay) {
+    struct Case {
+        const char* what;
+        double dayOffset; // the next directive's day, from the file's
+        bool spliced;
+    };
+    const Case cases[] = {
+        {"the next directive on the file's day", 0, true},
+        {"the next directive on the next day", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start(omLive);
+        TLogTrackObj& track = session().LogTrack();
+        // At 06:00 the next directive is the load directive at 06:01 (record 4).
+        form->fUpdateDirectiveInfo();
+        TDirectiveTrackObj& directives = session().DirectiveTrack();
+        ASSERT_EQ(directives.NextIndex(), 4);
+        ASSERT_EQ(std::floor(directives.NextTime()), std::floor(track.L1LogDate));
+        directives.SetNextTime(directives.NextTime() + c.dayOffset);
+        session().NextToPlay = -1;
+        write(todayFile(), rewrittenLog());
+        EXPECT_EQ(form->fCallSplice(todayFile(), track.L1LogDate), c.spliced);
+        if (c.spliced) {
+            ASSERT_TRUE(waitUntil([&] { return today().size() == 8u; }, 10000));
+            EXPECT_EQ(today()[4].bodyField(1, 2), "LR");
+            EXPECT_EQ(today()[5].bodyField(4, 7), "2001");
+            EXPECT_TRUE(has(eventLog(), "Spliced log is ready. Splice time: 06:01"));
+        } else {
+            settle();
+            EXPECT_EQ(today().size(), 10u);
+            EXPECT_TRUE(has(eventLog(), "No valid log splice point was found. [fCallSplice]"));
+        }
+    }
+}
+
 TEST_F(SpliceWindow, TheNextRecordIdentityRisesPastTheSplicedLog) {
     start(omLive);
     TLogTrackObj& track = session().LogTrack();
