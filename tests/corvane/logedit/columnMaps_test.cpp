@@ -264,10 +264,10 @@ void dragSplitHandle(QSplitter* splitter, int dx) {
 }
 
 TEST_F(ColumnMaps, TheSplitBarSetsTheHourListsWidthAndKeepsTheHourLabelRightOfIt) {
-    makeWindow();
+    // Restored from the settings before the window shows ([MainUI] HoursSplit), the position
+    // holds once it is laid out.
+    makeWindow("[MainUI]\r\nHoursSplit=120\r\n");
     TLogPages* pages = form->LogPages();
-    // Set before the window shows, the position holds once it is laid out.
-    pages->setHoursSplit(120);
     form->resize(1000, 700);
     form->show();
     QCoreApplication::processEvents();
