@@ -41,6 +41,7 @@
 
 class QAction;
 class QDialog;
+class QDragMoveEvent;
 class QActionGroup;
 class QMenu;
 class QMimeData;
@@ -388,6 +389,9 @@ public:
     void pSaveDeckSettings();
     void pPlayDroppedItem(int channel, const QMimeData* data);
     bool fDeckDragOver(const QMimeData* data) const;
+    // A drag over the log information label above a grid is refused, and the grid's drag
+    // scrolling stops.
+    void LogInfoLabelDragOver(QDragMoveEvent* event);
     void pPlayInvCart(const QString& cart, int channel);
     void pAddInvCartToClipboard(const QString& cart);
     void mnuEnableDoubleClickInvClick();
@@ -401,6 +405,9 @@ public:
     bool B001DragOver(const QMimeData* data) const;
     void B001DragDrop(TTarn_cxHotButton* button, const QMimeData* data);
     void B001MouseUp(TTarn_cxHotButton* button, const QPoint& globalPos);
+    // The context menu of a quick button never opens: the request is handled here, so that it
+    // does not reach the window (whose own menu would open over the button).
+    void B001ContextPopup(TTarn_cxHotButton* button, const QPoint& mousePos, bool& handled);
     // Shows the configuration dialog modally (a test answers it in its place).
     std::function<int(TfrmHotBtnCfg&)> runHotBtnCfg;
     bool fFillHotButton(TTarn_cxHotButton* button, const QMimeData* data);

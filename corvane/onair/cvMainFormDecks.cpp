@@ -7,6 +7,7 @@
 #include "common/eventlog/pvAppEventLog.h"
 #include "corvane/logedit/dragItem.h"
 #include "corvane/logedit/inventoryView.h"
+#include "corvane/logedit/logEditor.h"
 #include "corvane/logedit/mainLogs.h"
 #include "corvane/onair/audioClipboard.h"
 #include "corvane/onair/deck.h"
@@ -339,6 +340,13 @@ void TfrmCVMainForm::pPlayDroppedItem(int channel, const QMimeData* data) {
 
 bool TfrmCVMainForm::fDeckDragOver(const QMimeData* data) const {
     return D2Queue_ && D2Queue_->D2QueueDragOver(data);
+}
+
+void TfrmCVMainForm::LogInfoLabelDragOver(QDragMoveEvent* event) {
+    // A row dragged up out of its grid passes over the label: the grid stops scrolling.
+    event->ignore();
+    if (logEditor_)
+        logEditor_->OvcLogTableEndDrag();
 }
 
 void TfrmCVMainForm::pPlayInvCart(const QString& cartText, int channel) {

@@ -58,6 +58,9 @@ void TfrmCVMainForm::createHotKeys() {
         b->acceptsDrag = [this](const QMimeData* data) { return B001DragOver(data); };
         b->onDrop = [this](TTarn_cxHotButton* button, const QMimeData* data) { B001DragDrop(button, data); };
         b->onConfigure = [this](TTarn_cxHotButton* button, const QPoint& at) { B001MouseUp(button, at); };
+        b->onContextPopup = [this](TTarn_cxHotButton* button, const QPoint& at, bool& handled) {
+            B001ContextPopup(button, at, handled);
+        };
         connect(b, &QPushButton::clicked, this, [this, b] { B001Click(b); });
         layout->addWidget(b);
         quickButtons_[size_t(i)] = b;
@@ -142,6 +145,11 @@ void TfrmCVMainForm::pExecuteHotButton(TTarn_cxHotButton* b) {
 
 void TfrmCVMainForm::B001Click(TTarn_cxHotButton* button) {
     pExecuteHotButton(button);
+}
+
+void TfrmCVMainForm::B001ContextPopup(TTarn_cxHotButton*, const QPoint&, bool& handled) {
+    // A right-button release configures the button; its context menu never opens.
+    handled = true;
 }
 
 // ---- Filling a button from a drop

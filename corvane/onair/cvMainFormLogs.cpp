@@ -19,6 +19,7 @@
 #include "platform/files.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -163,6 +164,9 @@ void TfrmCVMainForm::pInitLogGrids() {
         centralLayout_->addWidget(logPages_, 1);
         logEditor_ = std::make_unique<logedit::TLogEditor>(*logs_, *logPages_, this);
         logEditor_->setNextToPlayClick = [this](int tag) { PMISetNexttoPlayClick(tag); };
+        // The labels above the grids take drags only to refuse them (the window's filter).
+        for (TLogDay day : {TLogDay::Today, TLogDay::Tomorrow})
+            logPages_->label(day)->setAcceptDrops(true);
         // The Edit menu follows the File menu.
         const QList<QAction*> menus = menuBar()->actions();
         const qsizetype file = menus.indexOf(mnuFile_->menuAction());

@@ -4,12 +4,14 @@
 #include "corvane/onair/cvMainForm.h"
 
 #include "common/eventlog/pvAppEventLog.h"
+#include "corvane/logedit/logPages.h"
 #include "corvane/onair/deck.h"
 #include "corvane/onair/remoteStarts.h"
 #include "platform/datetime.h"
 
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 
 namespace onair {
@@ -147,6 +149,12 @@ bool TfrmCVMainForm::fFormEventFilter(QObject* watched, QEvent* event) {
             }
             return true;
         }
+    }
+    if ((type == QEvent::DragEnter || type == QEvent::DragMove) && logPages_ &&
+        (watched == logPages_->label(logedit::TLogDay::Today) ||
+         watched == logPages_->label(logedit::TLogDay::Tomorrow))) {
+        LogInfoLabelDragOver(static_cast<QDragMoveEvent*>(event));
+        return true;
     }
     // The window sees keys before its controls (its own window only, not the tool windows).
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&

@@ -94,7 +94,12 @@ void TTarn_cxHotButton::dropEvent(QDropEvent* event) {
 }
 
 void TTarn_cxHotButton::contextMenuEvent(QContextMenuEvent* event) {
-    event->accept(); // the context menu of a hot button never opens
+    bool handled = true; // the context menu of a hot button never opens
+    if (onContextPopup) {
+        handled = false;
+        onContextPopup(this, event->pos(), handled);
+    }
+    event->setAccepted(handled);
 }
 
 void readHotButton(const settings::TCustomIniFile& ini, const QString& section, TTarn_cxHotButton& b,

@@ -50,6 +50,9 @@ public:
     std::function<void(TTarn_cxHotButton*, const QPoint& globalPos)> onConfigure;
     std::function<bool(const QMimeData*)> acceptsDrag;
     std::function<void(TTarn_cxHotButton*, const QMimeData*)> onDrop;
+    // A request for the context menu (right button or menu key): the handler sets handled to
+    // keep it from going on to the button's parents. Without a handler no menu opens either.
+    std::function<void(TTarn_cxHotButton*, const QPoint& mousePos, bool& handled)> onContextPopup;
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -1,18 +1,22 @@
 // Decks 2 and 3 and the audio clipboard against a peer in the engine's place: the source buttons
 // and the Play buttons that follow deck 1 or the clipboard, the clipboard's drops, moves and
 // Delete, its plays (kept while the link is down), carts and log rows dropped on the decks, the
-// inventory's plays, and the decks' settings written at the close.
+// inventory's plays, the decks' settings written at the close, and a drag over the log labels.
 
 #include "common/formats/pvRibo_AdtRpt_Thread.h"
 #include "common/settings/pvIniFile.h"
 #include "corvane/logedit/dragItem.h"
+#include "corvane/logedit/logEditor.h"
+#include "corvane/logedit/logPages.h"
 #include "corvane/onair/audioClipboard.h"
 #include "onAirWindowTest.h"
 
 #include <QAction>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMimeData>
+#include <QTimer>
 
 using namespace onair;
 using namespace onairtest;
@@ -232,4 +236,28 @@ TEST_F(Decks, DeckSettingsRestoredAndSaved) {
     EXPECT_TRUE(ini.ReadBool("AudioPrefs", "ShowQueue2", false));
     EXPECT_TRUE(ini.ValueExists("AudioPrefs", "QueueWidth"));
     EXPECT_TRUE(ini.ReadBool("MainUI", "InvDblClick", false));
+}
+
+TEST_F(Decks, ADragOverALogLabelIsRefusedAndStopsTheGridsScrolling) {
+    start(omLive);
+    logedit::TLogEditor& editor = *form->LogEditor();
+    const std::unique_ptr<QMimeData> row = logedit::fLogRowMimeData(TLogDay::Today, 2);
+    for (TLogDay day : {TLogDay::Today, TLogDay::Tomorrow}) {
+        QLabel* label = form->LogPages()->label(day);
+        EXPECT_TRUE(label->acceptDrops()); // a real drag reaches the label, not the page behind it
+        // A row dragged up out of its grid: the grid scrolls up until the drag comes over the
+        // label, and stays still while it moves on over it.
+        editor.startDragTimer(-1);
+        ASSERT_TRUE(editor.dragTimer()->isActive());
+        QDragEnterEvent enter(QPoint(2, 2), Qt::MoveAction, row.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(label, &enter);
+        EXPECT_FALSE(editor.dragTimer()->isActive()) << int(day);
+        EXPECT_EQ(editor.dragTimerTag(), 0);
+        editor.startDragTimer(1);
+        QDragMoveEvent move(QPoint(4, 2), Qt::MoveAction, row.get(), Qt::LeftButton, Qt::NoModifier);
+        move.accept();
+        form->LogInfoLabelDragOver(&move);
+        EXPECT_FALSE(move.isAccepted()) << int(day);
+        EXPECT_FALSE(editor.dragTimer()->isActive()) << int(day);
+    }
 }

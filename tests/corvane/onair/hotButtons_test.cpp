@@ -16,8 +16,11 @@
 #include "corvane/onair/hotButton.h"
 #include "onAirWindowTest.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QDockWidget>
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
@@ -703,6 +706,41 @@ TEST_F(HotButtons, AQuickButtonConfiguredOnARightButtonRelease) {
     EXPECT_FALSE(ini.ValueExists("HotButtonDialog", "Last_Btn_BG_Color"));
     quick(2).click();
     EXPECT_TRUE(engineCommands().contains("5X---Station_ID"));
+}
+
+TEST_F(HotButtons, AQuickButtonsContextMenuNeverOpens) {
+    start(omLive);
+    int configured = 0;
+    form->runHotBtnCfg = [&](TfrmHotBtnCfg&) {
+        ++configured;
+        return int(QDialog::Rejected);
+    };
+    // A request that got past the button would go on to the left notebook's dock and the window,
+    // which opens its own menu of bars and docks there; the filter counts (and eats) it.
+    struct Reached : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() != QEvent::ContextMenu)
+                return false;
+            ++count;
+            return true;
+        }
+    } reached;
+    auto* dock = form->findChild<QDockWidget*>(QStringLiteral("NBLeftDock"));
+    ASSERT_NE(dock, nullptr);
+    ASSERT_TRUE(dock->isAncestorOf(&quick(3)));
+    dock->installEventFilter(&reached);
+    form->installEventFilter(&reached);
+    for (QContextMenuEvent::Reason reason : {QContextMenuEvent::Mouse, QContextMenuEvent::Keyboard}) {
+        QContextMenuEvent ev(reason, QPoint(5, 5), quick(3).mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(&quick(3), &ev);
+        EXPECT_TRUE(ev.isAccepted()) << int(reason);
+    }
+    EXPECT_EQ(reached.count, 0);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(configured, 0) << "only the right button's release configures";
+    form->removeEventFilter(&reached);
+    dock->removeEventFilter(&reached);
 }
 
 // ---- The wall on real files
