@@ -14,6 +14,8 @@
 
 #include <functional>
 
+class QTreeView;
+
 namespace database {
 class TDbDataSource;
 }
@@ -49,5 +51,8 @@ private:
     QList<QPair<QString, QString>> columns_;
     QHash<int, std::function<QVariant(const QVariant&)>> display_;
 };
+
+// Shows only the model's columns in the grid, in the model's order.
+void ShowColumns(QTreeView* grid, const TDbEditModel& model);
 
 } // namespace admin
