@@ -22,7 +22,6 @@
 #include <QAction>
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
