@@ -207,9 +207,7 @@ class EditorGrid : public ActionPage {
 protected:
     void SetUp() override {
         ActionPage::SetUp();
-        for (int kind = 1; kind <= 15; ++kind)
-            admintasks::setTaskEditor(
-                kind, [](QWidget* owner) { return std::make_unique<TfrmTaskEditBase>(owner); });
+        editors = std::make_unique<setuptest::PlainTaskEditors>();
         // Stored out of name order, two kinds.
         zeta = addTask("Zeta", "z", automation::ttSetMode);
         beta = addTask("beta", "b", automation::ttTimer);
@@ -220,8 +218,7 @@ protected:
     }
     void TearDown() override {
         editor.reset();
-        for (int kind = 1; kind <= 15; ++kind)
-            admintasks::setTaskEditor(kind, nullptr);
+        editors.reset();
         ActionPage::TearDown();
     }
     QTreeView* grid() { return editor->taskGrid(); }
@@ -266,6 +263,7 @@ protected:
         return editor->TaskLines();
     }
 
+    std::unique_ptr<setuptest::PlainTaskEditors> editors;
     int zeta = 0, beta = 0, alpha = 0;
     std::unique_ptr<TfrmActionEdit> editor;
 };
