@@ -236,13 +236,7 @@ TfrmActionEdit::TfrmActionEdit(database::TDMNexus& nexus, QWidget* owner) : QDia
     sortedTasks_->sort(tasksView_->columnOf(s("TaskName")));
     groupedTasks_ = new TGridGroupModel(sortedTasks_, this);
     showGridRows();
-    AddGroupMenu(grid_, [this](int column) {
-        QString field;
-        for (const auto& shown : tasksView_->Columns())
-            if (column >= 0 && tasksView_->columnOf(shown.first) == column)
-                field = shown.first;
-        GroupTasks(field);
-    });
+    AddGroupMenu(grid_, [this](int column) { GroupTasks(tasksView_->ShownField(column)); });
     gridLayout->addWidget(grid_);
 
     auto* listPanel = new QWidget;

@@ -109,13 +109,7 @@ void TfrmAutomationSetup::connectPageCommands() {
     for (const int page : {int(pgActions), int(pgTasks), int(pgEvents), int(pgLogData)})
         AddGroupMenu(
             grid(page),
-            [this, page](int column) {
-                QString field;
-                for (const auto& shown : editModels_[std::size_t(page)]->Columns())
-                    if (column >= 0 && editModels_[std::size_t(page)]->columnOf(shown.first) == column)
-                        field = shown.first;
-                GroupGrid(page, field);
-            },
+            [this, page](int column) { GroupGrid(page, editModels_[std::size_t(page)]->ShownField(column)); },
             [this, page] { return gridBound(page); });
 
     // The work stations' grid adds and deletes rows from its pop-up menu.

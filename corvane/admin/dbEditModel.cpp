@@ -31,6 +31,13 @@ int TDbEditModel::columnOf(const QString& field) const {
     return source_->columnOf(field);
 }
 
+QString TDbEditModel::ShownField(int column) const {
+    for (const auto& shown : columns_)
+        if (column >= 0 && columnOf(shown.first) == column)
+            return shown.first;
+    return QString();
+}
+
 QVariant TDbEditModel::data(const QModelIndex& index, int role) const {
     const QVariant value = QIdentityProxyModel::data(index, role);
     if (role == Qt::DisplayRole && index.isValid()) {
