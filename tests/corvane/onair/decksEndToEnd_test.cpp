@@ -292,7 +292,7 @@ TEST_F(DecksEndToEndQuietStart, TheAudioClipboardPlaysOnDecksTwoAndThreeAndKeeps
     EXPECT_TRUE(station.waitForLog("[fSerialCmd] Command Sent: [P" + cart(0).cart + "L1]"))
         << station.corvaneLog().join('\n').toStdString();
     EXPECT_TRUE(station.waitForLog("[fSerialCmd] Command Sent: [P" + cart(1).cart + "L2]"));
-    ASSERT_EQ(queue->lines(), QStringList{queue->lines().value(0)});
+    ASSERT_EQ(queue->count(), 1);
     EXPECT_TRUE(queue->firstLine().startsWith(cart(2).cart));
     for (int i : {0, 1})
         EXPECT_TRUE(playAudited(cart(i).cart)) << cart(i).cart.toStdString() << " is not audited";
