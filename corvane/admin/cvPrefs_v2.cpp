@@ -142,6 +142,18 @@ public:
     }
 };
 
+// The row a refusal of the audio checks concerns, found in the order the checks run.
+QString refusedAudioRow(const TAudioRows& r) {
+    const QString path = QStringLiteral("Audio Path"),
+                  backup = QStringLiteral("Backup Audio Path (Optional)");
+    if (r.generateInventory && (r.audioPath.isEmpty() || !QFileInfo(r.audioPath).isDir()))
+        return path;
+    if (!r.backupPath.isEmpty() &&
+        (r.audioPath.compare(r.backupPath, Qt::CaseInsensitive) == 0 || !QFileInfo(r.backupPath).isDir()))
+        return backup;
+    return QStringLiteral("Listen Port");
+}
+
 QToolButton* barButton(QWidget* parent, const QString& text, const QString& hint, TcvImage image) {
     auto* b = new QToolButton(parent);
     b->setText(text);
@@ -624,6 +636,9 @@ void TfrmPrefs_v2::showEvent(QShowEvent* e) {
         return;
     StationsPage->firstShow();
     CategoriesPage->firstShow();
+    // Qt draws with the platform's own look, so the event logging rows start collapsed.
+    if (QTreeWidgetItem* logging = GeneralGrid->findRow(QStringLiteral("Event Logging")))
+        logging->setExpanded(false);
     CategoriesPage->setSampleFont(LogFontName->currentText(), LogFontBold->isChecked());
     loading_ = false;
 }
@@ -672,9 +687,7 @@ bool TfrmPrefs_v2::pValidatePrefs() {
     audio.xfrPort = XfrPort->value();
     if (fCheckAudioRows(audio) != TPrefsPage::None) {
         showPage(pgAudioProperties);
-        const bool portProblem = audio.listenPort == audio.xfrPort && !audio.audioPath.isEmpty();
-        AudioGrid->focusRow(
-            AudioGrid->findRow(portProblem ? QStringLiteral("Listen Port") : QStringLiteral("Audio Path")));
+        AudioGrid->focusRow(AudioGrid->findRow(refusedAudioRow(audio)));
         return false;
     }
     // 8. The password.

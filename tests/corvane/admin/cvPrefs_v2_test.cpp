@@ -1,9 +1,12 @@
+#include "common/eventlog/pvAppEventLog.h"
 #include "common/ui/colorPicker.h"
 #include "common/ui/messageForm.h"
+#include "corvane/admin/PwdOnlyDlgDX.h"
 #include "corvane/admin/nodeListEditor.h"
 #include "corvane/admin/prefCategoriesPage.h"
 #include "corvane/admin/prefStationsPage.h"
 #include "corvane/admin/propertyGrid.h"
+#include "corvane/admin/pvNexusSrvrListMaint.h"
 #include "prefsWindowFixture.h"
 
 #include <QAbstractButton>
@@ -15,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -287,6 +291,7 @@ TEST_F(PrefsWindowTest, RefusalsShowTheirMessageAndPage) {
         std::function<void(TfrmPrefs_v2&)> edit;
         QString message;
         int page;
+        QString row; // the Audio Properties row focused
     } cases[] = {
         {"no audio path",
          {},
@@ -294,7 +299,8 @@ TEST_F(PrefsWindowTest, RefusalsShowTheirMessageAndPage) {
          {},
          "Audio Properties: You must select an Audio Path when\r\nGenerate and Use Local Inventory is "
          "enabled.",
-         TfrmPrefs_v2::pgAudioProperties},
+         TfrmPrefs_v2::pgAudioProperties,
+         "Audio Path"},
         {"same paths",
          {},
          {},
@@ -303,13 +309,15 @@ TEST_F(PrefsWindowTest, RefusalsShowTheirMessageAndPage) {
              w.BackupAudioPath->setText(QDir::tempPath().toUpper());
          },
          "Audio Properties: The Audio Path and Backup Audio Path\r\ncannot be the same.",
-         TfrmPrefs_v2::pgAudioProperties},
+         TfrmPrefs_v2::pgAudioProperties,
+         "Backup Audio Path (Optional)"},
         {"same ports",
          {},
          {},
          [](TfrmPrefs_v2& w) { w.XfrPort->setValue(w.ListenPort->value()); },
          "Audio Properties: The Listen Port and File Transfer Port\r\nvalues must be different.",
-         TfrmPrefs_v2::pgAudioProperties},
+         TfrmPrefs_v2::pgAudioProperties,
+         "Listen Port"},
         {"missing backup folder, not continued",
          {},
          {},
@@ -318,20 +326,23 @@ TEST_F(PrefsWindowTest, RefusalsShowTheirMessageAndPage) {
              answers->service.presets().add("Audio Properties: The Backup Audio Path does not exist.", "No");
          },
          "Audio Properties: The Backup Audio Path does not exist.\r\nOK to continue?",
-         TfrmPrefs_v2::pgAudioProperties},
+         TfrmPrefs_v2::pgAudioProperties,
+         "Backup Audio Path (Optional)"},
         {"security without a password",
          "SecEnb=True\r\n",
          {},
          {},
          "User Interface: There is a problem with your password settings.\r\nRe-do them.",
-         TfrmPrefs_v2::pgUserInterface},
+         TfrmPrefs_v2::pgUserInterface,
+         {}},
         {"lost default station",
          "DefaultStationGUID={99999999-0000-0000-0000-000000000000}\r\n",
          {},
          {},
          "Stations: The assigned default station does not exist.\r\n[ KAAA ]\r\nSelect a new Default "
          "Station.",
-         TfrmPrefs_v2::pgStations},
+         TfrmPrefs_v2::pgStations,
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -345,6 +356,9 @@ TEST_F(PrefsWindowTest, RefusalsShowTheirMessageAndPage) {
         EXPECT_FALSE(w.pValidatePrefs());
         EXPECT_TRUE(asked(c.message)) << answers->seen.join("\n").toStdString();
         EXPECT_EQ(w.PageControl->currentIndex(), c.page);
+        if (!c.row.isEmpty()) {
+            EXPECT_EQ(w.AudioGrid->currentItem(), w.AudioGrid->findRow(c.row));
+        }
         w.apply();
         EXPECT_EQ(w.Tag, 0);
         EXPECT_EQ(fixtures::readFile(corvaneIni), corvane);
@@ -528,6 +542,7 @@ TEST_F(PrefsWindowTest, TheGrids) {
     EXPECT_FALSE(g->findRow("Allow Remote Administration")->isExpanded());
     EXPECT_EQ(g->findRow("Remote Server Name")->parent(), g->findRow("Use Remote Database"));
     EXPECT_TRUE(g->findRow("Program Start Options")->isExpanded());
+    EXPECT_FALSE(g->findRow("Event Logging")->isExpanded());
     EXPECT_FALSE(w.AudioGrid->findRow("Audio Scan Options")->isExpanded());
     EXPECT_TRUE(w.AudioGrid->findRow("Limit Copied Inventory File to ...")->isHidden());
     EXPECT_TRUE(w.UIGrid->findRow("Password")->isHidden());
@@ -581,5 +596,62 @@ TEST_F(PrefsWindowTest, TheDisplayedNodesRow) {
     w.LocalInvNodesButton->click();
     EXPECT_EQ(w.LocalInvNodes->text(), "2,3,10");
     EXPECT_EQ(w.localInvNodes(), "1,2,9");
+    EXPECT_TRUE(w.isModified());
+}
+
+// Enabling the configuration security asks for the new password; the save stores only its hash
+// and the load's line names the default station.
+TEST_F(PrefsWindowTest, SecurityRowsAndTheLoadLine) {
+    eventlog::SetLogDetailLevel(4);
+    eventlog::pStartAppEventLogDays(14);
+    writeFiles(validCorvaneIni());
+    TfrmPrefs_v2& w = open();
+    uitest::whenModalOf<admin::TfrmPwdOnly>([](admin::TfrmPwdOnly* d) {
+        d->PasswordEdit->setText("Studio9");
+        d->ConfirmEdit->setText("Studio9");
+        d->OKButton->click();
+    });
+    w.SecEnb->click();
+    EXPECT_TRUE(w.SecEnb->isChecked());
+    w.apply();
+    ASSERT_EQ(w.Tag, 1);
+    eventlog::pStopAppEventLog();
+    eventlog::SetLogDetailLevel(0);
+    EXPECT_EQ(corvaneValue("General", "SecEnb"), "True");
+    const QString stored = corvaneValue("General", "SecPwd");
+    EXPECT_TRUE(stored.startsWith("$argon2id$")) << stored.toStdString();
+    EXPECT_TRUE(admin::verifyConfigPassword("STUDIO9", stored, corvaneIni));
+    EXPECT_FALSE(fixtures::readFile(corvaneIni).toLower().contains("studio9"));
+
+    const QStringList files = QDir(db.home.path()).entryList({"*_Corvane_EventLog.Txt"}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    const QByteArray log = fixtures::readFile(db.home.filePath(files[0]));
+    EXPECT_TRUE(
+        log.contains(QByteArray("pLoadPrefs: DefStn, DefGUID loaded. Stn: KAAA GUID: ") + kStationGUID))
+        << log.constData();
+    EXPECT_FALSE(log.toLower().contains("studio9"));
+
+    // Cancelled with no password set before: the box clears again.
+    writeFiles(validCorvaneIni());
+    TfrmPrefs_v2& again = open();
+    uitest::whenModalOf<admin::TfrmPwdOnly>([](admin::TfrmPwdOnly* d) { d->CancelButton->click(); });
+    again.SecEnb->click();
+    EXPECT_FALSE(again.SecEnb->isChecked());
+}
+
+// "Maintain List": the list written at once; its default server becomes the row's value.
+TEST_F(PrefsWindowTest, MaintainingTheServerList) {
+    writeFiles(validCorvaneIni("\r\n[Database]\r\nDefRemoteServer=old\r\n"));
+    TfrmPrefs_v2& w = open();
+    uitest::whenModalOf<admin::TfrmNxServerMaintDlg>([](admin::TfrmNxServerMaintDlg* d) {
+        admin::TServerEntry beta;
+        beta.name = "beta";
+        d->setEntries({beta}, beta);
+        d->accept();
+    });
+    w.MaintainListButton->click();
+    EXPECT_EQ(w.RemoteServerName->text(), "beta");
+    EXPECT_EQ(corvaneValue("DBServerList", "RemoteServer_00"), "beta");
+    EXPECT_EQ(corvaneValue("Database", "DefRemoteServer"), "beta");
     EXPECT_TRUE(w.isModified());
 }
