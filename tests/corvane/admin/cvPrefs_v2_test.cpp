@@ -655,3 +655,69 @@ TEST_F(PrefsWindowTest, MaintainingTheServerList) {
     EXPECT_EQ(corvaneValue("Database", "DefRemoteServer"), "beta");
     EXPECT_TRUE(w.isModified());
 }
+
+// Edited lists are sorted by name and written to their sections; an untouched list is not.
+TEST_F(PrefsWindowTest, EditedListsAreSortedAndWritten) {
+    writeFiles(
+        validCorvaneIni("\r\n[Cart Masks]\r\nCount=1\r\nName0=Zeta\r\nColor0=clNavy\r\nBkColor0=clWhite\r\n"
+                        "Masks0=9###\r\n"));
+    TfrmPrefs_v2& w = open();
+    settings::TGeneralDataSet& categories = *settings::CategoriesDataSet();
+    categories.Add({"alpha", settings::colorToInt(Qt::black), settings::colorToInt(Qt::white), "1###"});
+    w.CategoriesPage->dataSource().SetModified();
+    emit w.CategoriesPage->modified();
+    settings::TGeneralDataSet& stations = *settings::StationsDataSet();
+    stations.Add({"{22222222-0000-0000-0000-000000000000}", "Beta", "KBBB", "02"});
+    stations.Add({"{33333333-0000-0000-0000-000000000000}", "alpha", "KCCC", "03"});
+    w.StationsPage->dataSource().SetModified();
+    w.apply();
+    ASSERT_EQ(w.Tag, 1);
+    EXPECT_EQ(corvaneValue("Cart Masks", "Count"), "2");
+    EXPECT_EQ(corvaneValue("Cart Masks", "Name0"), "alpha");
+    EXPECT_EQ(corvaneValue("Cart Masks", "Masks0"), "1###");
+    EXPECT_EQ(corvaneValue("Cart Masks", "Name1"), "Zeta");
+    EXPECT_EQ(corvaneValue("Stations", "Count"), "3");
+    EXPECT_EQ(corvaneValue("Stations", "StnName_00"), "alpha");
+    EXPECT_EQ(corvaneValue("Stations", "StnName_01"), "Beta");
+    EXPECT_EQ(corvaneValue("Stations", "StnName_02"), "KAAA");
+    EXPECT_EQ(corvaneValue("General", "DefaultStationGUID"), kStationGUID);
+}
+
+// The log display colours exported and imported through the User Interface menu.
+TEST_F(PrefsWindowTest, LogDisplayColorsThroughTheMenu) {
+    writeFiles(validCorvaneIni("\r\n[Colors]\r\nDirectiveBG=clSilver\r\n"));
+    const QString file = db.home.filePath("mine.LCF");
+    answers->service.presets().add("LogColors Display File Name", file);
+    answers->service.presets().add("Log Colors Info File Name", file);
+    answers->service.presets().add("Do you want to save font settings", "No");
+    TfrmPrefs_v2& w = open();
+    QList<QAction*> menu = w.UIGrid->ContextMenu->actions();
+    menu.last()->trigger(); // "Export Log Display Colors"
+    ASSERT_TRUE(QFileInfo::exists(file)) << answers->seen.join("\n").toStdString();
+    EXPECT_FALSE(w.isModified());
+    w.DirectiveBG->setColorText("clRed");
+    w.apply();
+    ASSERT_FALSE(w.isModified());
+    menu.at(menu.size() - 2)->trigger(); // "Import Log Display Colors"
+    EXPECT_EQ(w.DirectiveBG->colorText(), "clSilver");
+    EXPECT_EQ(w.DirectiveSample->palette().color(QPalette::Window), QColor(0xC0, 0xC0, 0xC0));
+    EXPECT_TRUE(w.isModified());
+}
+
+// The engine's address row takes dotted IPv4 addresses with parts up to 255, or host names.
+TEST_F(PrefsWindowTest, TheAddressRowTakesAddressesAndHostNames) {
+    writeFiles(validCorvaneIni());
+    TfrmPrefs_v2& w = open();
+    const struct {
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {"192.168.1.20", "192.168.1.20"},     {"10.0.0.256", "10.0.0.25"}, {"1.2.3.4.5", "1.2.3.45"},
+        {"studio-b.local", "studio-b.local"}, {"bad host!", "badhost"},
+    };
+    for (const auto& c : cases) {
+        w.IPAddress->clear();
+        QTest::keyClicks(w.IPAddress, c.typed);
+        EXPECT_EQ(w.IPAddress->text(), c.shown) << c.typed;
+    }
+}
