@@ -111,6 +111,7 @@ struct TPrefStationsPage::TImpl {
 
     QToolButton* picker = nullptr;
     QMenu* pickerMenu = nullptr;
+    QActionGroup* pickerGroup = nullptr;
     QPushButton* defaultButton = nullptr;
     QLabel* defaultLabel = nullptr;
     TStationGrid* grid = nullptr;
@@ -123,6 +124,7 @@ struct TPrefStationsPage::TImpl {
     bool inserting = false;
     bool filling = false;
     QVariantList original; // the record as it was when its edit began
+    QString focusedGUID;   // of the record shown, to find it again when the list changes under the page
 
     TGeneralDataRecord* record() const { return stations.GetRecord(current); }
 
@@ -152,6 +154,7 @@ void TPrefStationsPage::TImpl::build() {
     picker->setPopupMode(QToolButton::InstantPopup);
     pickerMenu = new QMenu(picker);
     picker->setMenu(pickerMenu);
+    pickerGroup = new QActionGroup(pickerMenu);
     defaultButton = new QPushButton(QStringLiteral("Set Default Station"), q);
     defaultButton->setObjectName(QStringLiteral("SetDefaultStation"));
     defaultButton->setEnabled(false);
@@ -224,6 +227,7 @@ void TPrefStationsPage::TImpl::show() {
 void TPrefStationsPage::TImpl::fillGrid() {
     filling = true;
     const TGeneralDataRecord* r = record();
+    focusedGUID = r ? r->text(settings::stnGUID) : QString();
     for (int c = 0; c < kFieldCount; ++c) {
         QTreeWidgetItem* item = rows[c];
         // Editing needs a station to edit; the identity is never edited.
@@ -240,15 +244,34 @@ void TPrefStationsPage::TImpl::fillGrid() {
 }
 
 void TPrefStationsPage::TImpl::fillPicker() {
-    pickerMenu->clear();
-    auto* group = new QActionGroup(pickerMenu);
-    for (int i = 0; i < stations.Count(); ++i) {
-        QAction* a = pickerMenu->addAction(stations.GetRecord(i)->text(settings::stnName));
-        a->setCheckable(true);
-        a->setChecked(i == current);
-        group->addAction(a);
-        QObject::connect(a, &QAction::triggered, q, [this, i] { moveTo(i); });
+    QStringList names;
+    for (int i = 0; i < stations.Count(); ++i)
+        names << stations.GetRecord(i)->text(settings::stnName);
+    QList<QAction*> actions = pickerMenu->actions();
+    QStringList shown;
+    for (const QAction* a : actions)
+        shown << a->text();
+    if (shown != names) {
+        // The old entries go later: this may run inside the slot of the one just chosen.
+        for (QAction* a : actions) {
+            pickerMenu->removeAction(a);
+            pickerGroup->removeAction(a);
+            a->deleteLater();
+        }
+        actions.clear();
+        for (int i = 0; i < int(names.size()); ++i) {
+            auto* a = new QAction(names[i], pickerMenu);
+            a->setCheckable(true);
+            pickerGroup->addAction(a);
+            pickerMenu->addAction(a);
+            QObject::connect(a, &QAction::triggered, q, [this, i] { moveTo(i); });
+            actions << a;
+        }
     }
+    for (int i = 0; i < int(actions.size()); ++i)
+        actions[i]->setChecked(i == current);
+    if (current < 0 && pickerGroup->checkedAction())
+        pickerGroup->checkedAction()->setChecked(false);
 }
 
 void TPrefStationsPage::TImpl::updateButtons() {
@@ -449,7 +472,7 @@ void TPrefStationsPage::refresh() {
     if (d->editing)
         return;
     // The focus stays on the same station wherever the list put it.
-    const QString guid = d->record() ? d->record()->text(settings::stnGUID) : QString();
+    const QString guid = d->focusedGUID;
     d->current = std::min(d->current, d->stations.Count() - 1);
     for (int i = 0; i < d->stations.Count(); ++i)
         if (d->stations.GetRecord(i)->text(settings::stnGUID) == guid)

@@ -48,8 +48,7 @@ void TRecordNavigator::setState(int recordCount, int current, bool editing) {
     const bool any = recordCount > 0 && current >= 0;
     const bool atFirst = !any || current == 0, atLast = !any || current >= recordCount - 1;
     const bool enabled[ButtonCount] = {
-        !atFirst,        !atFirst,        !atLast, !atLast, !editing,
-        any && !editing, any && !editing, editing, editing, !editing,
+        !atFirst, !atFirst, !atLast, !atLast, !editing, any, any && !editing, editing, editing, !editing,
     };
     for (int i = 0; i < ButtonCount; ++i)
         if (buttons_[i])
