@@ -456,12 +456,16 @@ void TPrefCategoriesPage::TImpl::remove() {
 void TPrefCategoriesPage::TImpl::rowChanged(int row) {
     if (moving || row == current)
         return;
-    // Leaving a record posts its edit; a refused post keeps the focus on it.
+    // Leaving a record posts its edit (which may sort the list); a refused post keeps the focus.
+    const TGeneralDataRecord* target = categories.GetRecord(row);
     if (editing && !post()) {
         focus(current);
         return;
     }
-    current = row;
+    for (int i = 0; i < categories.Count(); ++i)
+        if (categories.GetRecord(i) == target)
+            current = i;
+    focus(current);
     showSample();
     updateButtons();
 }

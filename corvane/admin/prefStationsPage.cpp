@@ -390,11 +390,15 @@ bool TPrefStationsPage::TImpl::moveTo(int index) {
     if (index < 0 || index >= stations.Count())
         return false;
     if (index != current) {
+        // The post may sort the list: the station chosen is found again by its identity.
+        const QString guid = stations.GetRecord(index)->text(settings::stnGUID);
         if (!post()) {
             fillPicker(); // the check mark stays on the station being edited
             return false;
         }
-        current = index;
+        for (int i = 0; i < stations.Count(); ++i)
+            if (stations.GetRecord(i)->text(settings::stnGUID) == guid)
+                current = i;
     }
     show();
     return true;

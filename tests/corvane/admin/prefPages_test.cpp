@@ -394,3 +394,345 @@ TEST(StationsPageWidget, CancelledInsertLeavesTheListAsItWas) {
     EXPECT_TRUE(f.answers->seen.isEmpty());
     EXPECT_EQ(f.names(), QStringList{"Alpha"});
 }
+
+// ---- Cart categories ----------------------------------------------------------------------
+
+namespace {
+
+int colour(Qt::GlobalColor c) {
+    return settings::colorToInt(QColor(c));
+}
+
+struct CategoriesFixture {
+    explicit CategoriesFixture(const QList<QVariantList>& rows = {})
+        : list(settings::createCategoriesDataSet()) {
+        list.Clear();
+        for (const QVariantList& r : rows)
+            list.Add(r);
+        page = std::make_unique<TPrefCategoriesPage>(list, home.path());
+        page->resize(600, 400);
+        page->show();
+        grid = page->findChild<QTableView*>("CategoryGrid");
+        navigator = page->findChild<TRecordNavigator*>("CategoryNavigator");
+        sample = page->findChild<QLabel*>("SampleLabel");
+        importAction = page->findChild<QAction*>("ImportCategories");
+        exportAction = page->findChild<QAction*>("ExportCategories");
+    }
+    ~CategoriesFixture() {
+        page.reset();
+        settings::freeCategoriesDataSet();
+    }
+
+    QModelIndex cell(int row, int column) const { return grid->model()->index(row, column); }
+    void doubleClick(int row, int column) const {
+        const QPoint at = grid->visualRect(cell(row, column)).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+    }
+    template <class T> T* visible(QObject* in) const {
+        for (T* w : in->findChildren<T*>())
+            if (w->isVisible())
+                return w;
+        return nullptr;
+    }
+    void typeName(int row, const QString& text) const {
+        grid->setCurrentIndex(cell(row, settings::catName));
+        grid->edit(cell(row, settings::catName));
+        QLineEdit* e = visible<QLineEdit>(grid->viewport());
+        ASSERT_NE(e, nullptr);
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Delete);
+        QTest::keyClicks(e, text);
+        QTest::keyClick(e, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    void press(N::TButton b) const {
+        ASSERT_TRUE(navigator->button(b)->isEnabled()) << int(b);
+        navigator->button(b)->click();
+    }
+    bool editing() const { return navigator->button(N::nbPost)->isEnabled(); }
+    QStringList rows() const {
+        QStringList out;
+        for (int i = 0; i < list.Count(); ++i)
+            out << list.GetRecord(i)->text(settings::catName) + "|" +
+                       list.GetRecord(i)->text(settings::catMasks);
+        return out;
+    }
+    QColor sampleText() const { return sample->palette().color(QPalette::WindowText); }
+    QColor sampleBack() const { return sample->palette().color(QPalette::Window); }
+    uitest::Answers& answer(Presets presets) {
+        answers.reset();
+        answers = std::make_unique<uitest::Answers>(presets);
+        return *answers;
+    }
+
+    testsupport::ProgramFolder home;
+    std::unique_ptr<uitest::Answers> answers = std::make_unique<uitest::Answers>();
+    TGeneralDataSet& list;
+    std::unique_ptr<TPrefCategoriesPage> page;
+    QTableView* grid;
+    TRecordNavigator* navigator;
+    QLabel* sample;
+    QAction* importAction;
+    QAction* exportAction;
+};
+
+// Answers the next mask editor: types the text and presses OK; when the editor stays open (a
+// refused mask) it is cancelled.
+void typeMask(const char* typed, QString* shown = nullptr) {
+    uitest::whenModalOf<TfrmEditCartMask>([typed, shown](TfrmEditCartMask* d) {
+        if (!typed) {
+            d->CancelButton->click();
+            return;
+        }
+        d->MaskEdit->selectAll();
+        QTest::keyClicks(d->MaskEdit, typed);
+        if (shown)
+            *shown = d->MaskEdit->text();
+        d->OKButton->click();
+        if (d->isVisible())
+            d->CancelButton->click();
+    });
+}
+
+} // namespace
+
+TEST(CategoriesPageWidget, SampleFollowsTheFocusedCategoryAndItsColours) {
+    uitest::app();
+    CategoriesFixture f({{"Music", colour(Qt::blue), colour(Qt::yellow), "####"},
+                         {"Spots", colour(Qt::white), colour(Qt::black), "S###"}});
+    EXPECT_EQ(f.sample->text(), "Sample Log Text");
+    EXPECT_EQ(f.sampleText(), QColor(0, 0, 128)) << "navy until a category is focused";
+    EXPECT_EQ(f.grid->model()->headerData(0, Qt::Horizontal).toString(), "Category Name");
+    EXPECT_EQ(f.grid->model()->headerData(2, Qt::Horizontal).toString(), "BackGround");
+    EXPECT_EQ(f.navigator->button(N::nbFirst), nullptr);
+    EXPECT_EQ(f.navigator->button(N::nbLast), nullptr);
+    f.page->firstShow();
+    EXPECT_EQ(f.grid->currentIndex().row(), 0);
+    EXPECT_EQ(f.sampleText(), QColor(Qt::blue));
+    EXPECT_EQ(f.sampleBack(), QColor(Qt::yellow));
+    f.page->setSampleFont("Courier New", true);
+    EXPECT_EQ(f.sample->font().family(), "Courier New");
+    EXPECT_TRUE(f.sample->font().bold());
+
+    // A double-click opens the colour editor; a chosen colour shows at once and marks the change.
+    QSignalSpy modified(f.page.get(), &TPrefCategoriesPage::modified);
+    f.doubleClick(0, settings::catBackColor);
+    auto* picker = f.visible<ui::TColorPicker>(f.grid->viewport());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->color(), QColor(Qt::yellow));
+    picker->setColorText("clRed");
+    EXPECT_EQ(f.sampleBack(), QColor(Qt::red));
+    EXPECT_EQ(f.list.GetRecord(0)->value(settings::catBackColor).toInt(), colour(Qt::red));
+    EXPECT_EQ(modified.count(), 1);
+    EXPECT_TRUE(f.page->dataSource().Modified());
+    EXPECT_TRUE(f.editing());
+
+    // Moving on posts the edit; the sample follows the focus.
+    f.press(N::nbNext);
+    EXPECT_FALSE(f.editing());
+    EXPECT_EQ(f.grid->currentIndex().row(), 1);
+    EXPECT_EQ(f.sampleText(), QColor(Qt::white));
+    EXPECT_EQ(f.sampleBack(), QColor(Qt::black));
+    // Cancel puts an edited colour back.
+    f.doubleClick(1, settings::catTextColor);
+    f.visible<ui::TColorPicker>(f.grid->viewport())->setColorText("clLime");
+    EXPECT_EQ(f.sampleText(), QColor(Qt::green));
+    f.press(N::nbCancel);
+    EXPECT_EQ(f.list.GetRecord(1)->value(settings::catTextColor).toInt(), colour(Qt::white));
+    EXPECT_EQ(f.sampleText(), QColor(Qt::white));
+}
+
+TEST(CategoriesPageWidget, NewCategoryAsksItsNameThenItsFirstMask) {
+    uitest::app();
+    const struct {
+        const char* name; // the input box's answer; null: cancelled
+        const char* mask; // typed in the mask editor; null: cancelled
+        bool added;
+    } cases[] = {{nullptr, "P###", false}, {"Promos", nullptr, false}, {"Promos", "p#a1", true}};
+    for (const auto& c : cases) {
+        CategoriesFixture f({{"Music", colour(Qt::blue), colour(Qt::yellow), "####"},
+                             {"Spots", colour(Qt::white), colour(Qt::black), "S###"}});
+        f.page->firstShow();
+        auto& a = c.name ? f.answer({{"Enter a Name:", c.name}}) : f.answer({}); // no answer: cancelled
+        QString shown;
+        if (c.name)
+            typeMask(c.mask, &shown);
+        f.press(N::nbInsert);
+        EXPECT_EQ(a.seen.value(0), QString("Enter a Name:=") + (c.name ? c.name : "Cancel"));
+        if (!c.added) {
+            EXPECT_EQ(f.rows(), (QStringList{"Music|####", "Spots|S###"}));
+            EXPECT_FALSE(f.editing());
+            continue;
+        }
+        EXPECT_EQ(shown, "P#A1") << "letters typed in lower case show in upper case";
+        EXPECT_TRUE(f.editing());
+        EXPECT_EQ(f.sampleText(), QColor(0, 0, 128));
+        EXPECT_EQ(f.grid->currentIndex().row(), 2);
+        f.press(N::nbPost);
+        EXPECT_EQ(f.rows(), (QStringList{"Music|####", "Promos|P#A1", "Spots|S###"})) << "sorted by name";
+        EXPECT_EQ(f.grid->currentIndex().row(), 1);
+        EXPECT_TRUE(f.page->dataSource().Modified());
+    }
+}
+
+TEST(CategoriesPageWidget, ACategoryWithoutANameOrMasksIsNotPosted) {
+    uitest::app();
+    const struct {
+        const char* name;
+        const char* masks;
+        const char* message;
+    } cases[] = {{"Loaded Without Masks", "", "You must define at least one cart mask."},
+                 {"", "S###", "You must name the cart category."}};
+    for (const auto& c : cases) {
+        CategoriesFixture f({{"Alpha", colour(Qt::blue), colour(Qt::yellow), c.masks},
+                             {"Beta", colour(Qt::white), colour(Qt::black), "B###"}});
+        f.page->firstShow();
+        f.typeName(0, c.name[0] ? c.name : "");
+        if (c.name[0])
+            f.typeName(0, "Alpha2");
+        auto& a = f.answer({});
+        EXPECT_FALSE(f.page->postPendingEdit());
+        EXPECT_EQ(a.seen, QStringList{QString(c.message) + "=OK"});
+        EXPECT_TRUE(f.editing());
+        f.answer({});
+        f.navigator->button(N::nbNext)->click();
+        EXPECT_EQ(f.grid->currentIndex().row(), 0) << "the refused record keeps the focus";
+        f.press(N::nbCancel);
+        EXPECT_EQ(f.list.GetRecord(0)->text(settings::catName), "Alpha");
+    }
+}
+
+TEST(CategoriesPageWidget, TheMaskPanelAddsEditsAndDeletesMasks) {
+    uitest::app();
+    CategoriesFixture f({{"Spots", colour(Qt::white), colour(Qt::black), "S###,C###"}});
+    f.page->firstShow();
+    QSignalSpy modified(f.page.get(), &TPrefCategoriesPage::modified);
+    f.doubleClick(0, settings::catMasks);
+    auto* panel = f.visible<QDialog>(f.page.get());
+    ASSERT_NE(panel, nullptr);
+    auto* list = panel->findChild<QListWidget*>();
+    const auto items = [list] {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i)
+            out << list->item(i)->text();
+        return out;
+    };
+    const auto button = [panel](const QString& caption) {
+        for (QPushButton* b : panel->findChildren<QPushButton*>())
+            if (b->text() == caption)
+                return b;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    EXPECT_NE(panel->findChild<QLabel*>()->text().indexOf("Add, Edit, Delete Cart Masks"), -1);
+    EXPECT_EQ(items(), (QStringList{"C###", "S###"}));
+
+    // Added by the Insert key or the button; a mask of wild cards only after Yes.
+    const struct {
+        bool byKey;
+        const char* typed;
+        const char* wildCards; // the answer to the wild-card question; null when none is asked
+        QStringList after;
+    } adds[] = {
+        {true, "ab#1", nullptr, {"AB#1", "C###", "S###"}},
+        {false, "{!}*", nullptr, {"AB#1", "C###", "S###", "{!}*"}},
+        {false, "?*?*", "No", {"AB#1", "C###", "S###", "{!}*"}},
+        {true, "????", "Yes", {"????", "AB#1", "C###", "S###", "{!}*"}},
+    };
+    for (const auto& c : adds) {
+        auto& a = f.answer({{"All mask characters are wild cards", c.wildCards ? c.wildCards : "No"}});
+        typeMask(c.typed);
+        if (c.byKey)
+            QTest::keyClick(list, Qt::Key_Insert);
+        else
+            button("&Add Mask")->click();
+        EXPECT_EQ(items(), c.after) << c.typed;
+        EXPECT_EQ(a.seen.size(), c.wildCards ? 1 : 0) << c.typed;
+    }
+    // Edited by Enter, the button or a double-click on the selection; removed by the Delete key.
+    list->setCurrentRow(int(items().indexOf("AB#1")));
+    typeMask("X###");
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(items(), (QStringList{"????", "C###", "S###", "X###", "{!}*"}));
+    list->setCurrentRow(int(items().indexOf("????")));
+    QTest::keyClick(list, Qt::Key_Delete);
+    list->setCurrentRow(int(items().indexOf("{!}*")));
+    button("&Delete Mask")->click();
+    EXPECT_EQ(items(), (QStringList{"C###", "S###", "X###"}));
+    list->setCurrentItem(nullptr);
+    auto& none = f.answer({});
+    button("&Edit Mask")->click();
+    EXPECT_EQ(none.seen, QStringList{"You must select a mask.=OK"});
+    EXPECT_EQ(modified.count(), 0) << "nothing changes until the panel closes";
+
+    button("Do&ne")->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(f.rows(), QStringList{"Spots|C###,S###,X###"});
+    EXPECT_FALSE(f.editing()) << "posted as it closes";
+    EXPECT_GE(modified.count(), 1);
+    EXPECT_TRUE(f.page->dataSource().Modified());
+
+    // Emptied, the panel warns as it closes and the cell keeps its masks.
+    f.doubleClick(0, settings::catMasks);
+    QDialog* again = f.visible<QDialog>(f.page.get());
+    ASSERT_NE(again, nullptr);
+    auto* list2 = again->findChild<QListWidget*>();
+    while (list2->count() > 0) {
+        list2->setCurrentRow(0);
+        QTest::keyClick(list2, Qt::Key_Delete);
+    }
+    auto& warned = f.answer({});
+    QTest::keyClick(again, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(warned.seen, QStringList{"You must define at least one cart mask.=OK"});
+    EXPECT_EQ(f.rows(), QStringList{"Spots|C###,S###,X###"});
+}
+
+TEST(CategoriesPageWidget, ImportAndExportFromTheMenu) {
+    uitest::app();
+    CategoriesFixture f({{"Music", colour(Qt::blue), colour(Qt::yellow), "####"},
+                         {"Spots", colour(Qt::white), colour(Qt::black), "S###,C###"}});
+    eventlog::SetLogDetailLevel(0);
+    eventlog::pStartAppEventLogDays(14);
+    f.page->firstShow();
+    EXPECT_TRUE(f.grid->actions().contains(f.importAction));
+    EXPECT_EQ(f.importAction->text(), "Import Cart Categories");
+    EXPECT_EQ(f.exportAction->text(), "Export Cart Categories");
+    EXPECT_TRUE(f.exportAction->isEnabled());
+    const QString ccf = f.home.filePath("cats.CCF");
+    f.answer({{"Cart Category File Name", ccf}});
+    f.exportAction->trigger();
+    EXPECT_TRUE(readText(ccf).contains("[Cart Masks]"));
+
+    // Deleted through the navigator (no question of its own) until none is left.
+    auto& none = f.answer({});
+    f.press(N::nbDelete);
+    f.press(N::nbDelete);
+    EXPECT_TRUE(none.seen.isEmpty());
+    EXPECT_EQ(f.list.Count(), 0);
+    EXPECT_FALSE(f.exportAction->isEnabled());
+    EXPECT_FALSE(f.navigator->button(N::nbDelete)->isEnabled());
+
+    const struct {
+        const char* append; // the answer to the append question; null when none is asked
+        int rows;
+    } imports[] = {{nullptr, 2}, {"Yes", 4}, {"No", 2}, {"Cancel", 2}};
+    for (const auto& c : imports) {
+        auto& a = f.answer(
+            {{"Cart Category Import Filename", ccf}, {"Do you want to append", c.append ? c.append : "No"}});
+        QSignalSpy modified(f.page.get(), &TPrefCategoriesPage::modified);
+        f.importAction->trigger();
+        EXPECT_EQ(f.list.Count(), c.rows);
+        EXPECT_EQ(f.grid->model()->rowCount(), c.rows);
+        EXPECT_EQ(a.seen.size(), c.append ? 2 : 1) << a.seen.join('|').toStdString();
+        EXPECT_EQ(modified.count(), QString(c.append) == "Cancel" ? 0 : 1);
+        EXPECT_TRUE(f.exportAction->isEnabled());
+    }
+    EXPECT_EQ(f.rows(), (QStringList{"Music|####", "Spots|S###,C###"}));
+    EXPECT_EQ(f.grid->currentIndex().row(), 0);
+    const QString log = eventLog(f.home);
+    EXPECT_EQ(log.count("Preferences: Cart category info exported to " + ccf + "."), 1) << log.toStdString();
+    EXPECT_EQ(log.count("Preferences: Cart category info imported from " + ccf + "."), 3)
+        << log.toStdString();
+}
