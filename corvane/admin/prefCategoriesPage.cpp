@@ -558,13 +558,19 @@ TPrefCategoriesPage::TPrefCategoriesPage(TGeneralDataSet& categories, const QStr
     d->build();
 }
 
-TPrefCategoriesPage::~TPrefCategoriesPage() = default;
+TPrefCategoriesPage::~TPrefCategoriesPage() {
+    // The views go before the data source they show and the state their signals reach.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
 
 settings::TUserDataSource& TPrefCategoriesPage::dataSource() {
     return d->source;
 }
 
 void TPrefCategoriesPage::firstShow() {
+    // The grid lists the categories by name.
+    d->categories.SortBy(settings::catName, settings::sortAsciiNoCase);
+    d->source.Reset();
     d->current = d->categories.Count() > 0 ? 0 : -1;
     d->show();
 }

@@ -457,7 +457,10 @@ TPrefStationsPage::TPrefStationsPage(TGeneralDataSet& stations, TStationsPage& s
     d->build();
 }
 
-TPrefStationsPage::~TPrefStationsPage() = default;
+TPrefStationsPage::~TPrefStationsPage() {
+    // The views go before the state their signals reach.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
 
 settings::TUserDataSource& TPrefStationsPage::dataSource() {
     return d->source;

@@ -284,6 +284,18 @@ TEST(StationsPageWidget, PickerFollowsTheFocusAndRenamingTheDefaultMovesItsLabel
     f.pick("Charlie");
     EXPECT_EQ(f.shown("Station Name"), "Charlie");
     EXPECT_EQ(f.pickerNames(true), QStringList{"Charlie"});
+    // Moving on from an edit whose post sorts the list lands on the station that was next.
+    f.press(N::nbFirst);
+    f.type("Station Name", "Delta");
+    f.press(N::nbNext);
+    EXPECT_EQ(f.names(), (QStringList{"bravo", "Charlie", "Delta"}));
+    EXPECT_EQ(f.shown("Station Name"), "bravo");
+    EXPECT_EQ(f.pickerNames(true), QStringList{"bravo"});
+    f.type("Station Name", "Alpha");
+    f.pick("Charlie");
+    EXPECT_EQ(f.names(), (QStringList{"Alpha", "Charlie", "Delta"}));
+    EXPECT_EQ(f.pickerNames(true), QStringList{"Charlie"});
+    EXPECT_EQ(f.shown("Station Name"), "Charlie");
 
     // The picker cannot leave a record whose edit is refused.
     f.type("Call Letters (XXXX-XX)", "");
@@ -294,10 +306,10 @@ TEST(StationsPageWidget, PickerFollowsTheFocusAndRenamingTheDefaultMovesItsLabel
     f.press(N::nbCancel);
 
     QSignalSpy modified(f.page.get(), &TPrefStationsPage::modified);
-    f.pick("bravo");
+    f.pick("Delta");
     f.setDefault->click();
-    EXPECT_EQ(f.defaultLabel->text(), "Default Station: bravo");
-    EXPECT_EQ(f.state.defaultGUID, "{B}");
+    EXPECT_EQ(f.defaultLabel->text(), "Default Station: Delta");
+    EXPECT_EQ(f.state.defaultGUID, "{A}");
     EXPECT_EQ(modified.count(), 1);
     f.setDefault->click();
     EXPECT_EQ(modified.count(), 1) << "the same default again changes nothing";
