@@ -212,7 +212,7 @@ struct TPrefCategoriesPage::TImpl {
     void masksClosed(int row);
     void importCategories();
     void exportCategories();
-    void navigate(TRecordNavigator::TButton which);
+    void edit();
 };
 
 namespace {
@@ -315,9 +315,20 @@ void TPrefCategoriesPage::TImpl::build() {
     grid->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     using N = TRecordNavigator;
+    TRecordCommands commands;
+    // Moving goes through the grid's focus, which posts the record left.
+    commands.moveTo = [this](int index) {
+        grid->setCurrentIndex(source.index(index, std::max(grid->currentIndex().column(), 0)));
+    };
+    commands.insert = [this] { insert(); };
+    commands.remove = [this] { remove(); };
+    commands.edit = [this] { edit(); };
+    commands.post = [this] { post(); };
+    commands.cancel = [this] { cancel(); };
+    commands.refresh = [this] { q->refresh(); };
     navigator = new TRecordNavigator(
         {N::nbPrior, N::nbNext, N::nbInsert, N::nbDelete, N::nbEdit, N::nbPost, N::nbCancel, N::nbRefresh},
-        q);
+        std::move(commands), q);
     navigator->setObjectName(QStringLiteral("CategoryNavigator"));
 
     auto* layout = new QVBoxLayout(q);
@@ -327,7 +338,6 @@ void TPrefCategoriesPage::TImpl::build() {
 
     QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, q,
                      [this](const QModelIndex& now) { rowChanged(now.row()); });
-    QObject::connect(navigator, &TRecordNavigator::clicked, q, [this](N::TButton b) { navigate(b); });
     QObject::connect(importAction, &QAction::triggered, q, [this] { importCategories(); });
     QObject::connect(exportAction, &QAction::triggered, q, [this] { exportCategories(); });
     updateButtons();
@@ -516,40 +526,10 @@ void TPrefCategoriesPage::TImpl::exportCategories() {
         pExportCartCategories(programFolder, q);
 }
 
-void TPrefCategoriesPage::TImpl::navigate(TRecordNavigator::TButton which) {
-    using N = TRecordNavigator;
-    switch (which) {
-    case N::nbFirst:
-    case N::nbPrior:
-        if (current > 0)
-            grid->setCurrentIndex(source.index(which == N::nbFirst ? 0 : current - 1, 0));
-        break;
-    case N::nbLast:
-    case N::nbNext:
-        if (current + 1 < categories.Count())
-            grid->setCurrentIndex(source.index(which == N::nbLast ? categories.Count() - 1 : current + 1, 0));
-        break;
-    case N::nbInsert:
-        insert();
-        break;
-    case N::nbDelete:
-        remove();
-        break;
-    case N::nbEdit:
-        beginEdit(current);
-        if (grid->currentIndex().isValid())
-            grid->edit(grid->currentIndex());
-        break;
-    case N::nbPost:
-        post();
-        break;
-    case N::nbCancel:
-        cancel();
-        break;
-    case N::nbRefresh:
-        q->refresh();
-        break;
-    }
+void TPrefCategoriesPage::TImpl::edit() {
+    beginEdit(current);
+    if (grid->currentIndex().isValid())
+        grid->edit(grid->currentIndex());
 }
 
 TPrefCategoriesPage::TPrefCategoriesPage(TGeneralDataSet& categories, const QString& programFolder,

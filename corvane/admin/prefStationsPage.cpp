@@ -143,7 +143,7 @@ struct TPrefStationsPage::TImpl {
     void remove();
     bool moveTo(int index);
     void setDefault();
-    void navigate(TRecordNavigator::TButton which);
+    void edit();
 };
 
 void TPrefStationsPage::TImpl::build() {
@@ -196,9 +196,17 @@ void TPrefStationsPage::TImpl::build() {
 
     auto* bottom = new QHBoxLayout;
     using N = TRecordNavigator;
+    TRecordCommands commands;
+    commands.moveTo = [this](int index) { moveTo(index); };
+    commands.insert = [this] { insert(); };
+    commands.remove = [this] { remove(); };
+    commands.edit = [this] { edit(); };
+    commands.post = [this] { post(); };
+    commands.cancel = [this] { cancel(); };
+    commands.refresh = [this] { q->refresh(); };
     navigator = new TRecordNavigator({N::nbFirst, N::nbPrior, N::nbNext, N::nbLast, N::nbInsert, N::nbDelete,
                                       N::nbEdit, N::nbPost, N::nbCancel, N::nbRefresh},
-                                     q);
+                                     std::move(commands), q);
     navigator->setObjectName(QStringLiteral("StationNavigator"));
     countLabel = new QLabel(q);
     countLabel->setObjectName(QStringLiteral("StationCount"));
@@ -212,7 +220,6 @@ void TPrefStationsPage::TImpl::build() {
 
     QObject::connect(grid, &QTreeWidget::itemChanged, q,
                      [this](QTreeWidgetItem* item, int column) { fieldEdited(item, column); });
-    QObject::connect(navigator, &TRecordNavigator::clicked, q, [this](N::TButton b) { navigate(b); });
     QObject::connect(defaultButton, &QPushButton::clicked, q, [this] { setDefault(); });
 }
 
@@ -404,6 +411,12 @@ bool TPrefStationsPage::TImpl::moveTo(int index) {
     return true;
 }
 
+void TPrefStationsPage::TImpl::edit() {
+    beginEdit();
+    focusRow(settings::stnName);
+    grid->editItem(rows[settings::stnName], 1);
+}
+
 void TPrefStationsPage::TImpl::setDefault() {
     if (!record() || !post())
         return;
@@ -412,44 +425,6 @@ void TPrefStationsPage::TImpl::setDefault() {
     defaultLabel->setText(state.defaultStationLabel());
     if (name != state.defaultName || guid != state.defaultGUID)
         emit q->modified();
-}
-
-void TPrefStationsPage::TImpl::navigate(TRecordNavigator::TButton which) {
-    using N = TRecordNavigator;
-    switch (which) {
-    case N::nbFirst:
-        moveTo(0);
-        break;
-    case N::nbPrior:
-        moveTo(current - 1);
-        break;
-    case N::nbNext:
-        moveTo(current + 1);
-        break;
-    case N::nbLast:
-        moveTo(stations.Count() - 1);
-        break;
-    case N::nbInsert:
-        insert();
-        break;
-    case N::nbDelete:
-        remove();
-        break;
-    case N::nbEdit:
-        beginEdit();
-        focusRow(settings::stnName);
-        grid->editItem(rows[settings::stnName], 1);
-        break;
-    case N::nbPost:
-        post();
-        break;
-    case N::nbCancel:
-        cancel();
-        break;
-    case N::nbRefresh:
-        q->refresh();
-        break;
-    }
 }
 
 TPrefStationsPage::TPrefStationsPage(TGeneralDataSet& stations, TStationsPage& state, QWidget* parent)

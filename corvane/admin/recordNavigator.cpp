@@ -23,8 +23,9 @@ constexpr TButtonLook kLooks[TRecordNavigator::ButtonCount] = {
 
 } // namespace
 
-TRecordNavigator::TRecordNavigator(std::initializer_list<TButton> buttons, QWidget* parent)
-    : QWidget(parent) {
+TRecordNavigator::TRecordNavigator(std::initializer_list<TButton> buttons, TRecordCommands commands,
+                                   QWidget* parent)
+    : QWidget(parent), commands_(std::move(commands)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(1);
@@ -36,7 +37,7 @@ TRecordNavigator::TRecordNavigator(std::initializer_list<TButton> buttons, QWidg
         b->setToolTip(QString::fromLatin1(kLooks[i].hint));
         b->setAutoRaise(false);
         b->setMinimumWidth(28);
-        connect(b, &QToolButton::clicked, this, [this, i] { emit clicked(TButton(i)); });
+        connect(b, &QToolButton::clicked, this, [this, i] { pressed(TButton(i)); });
         row->addWidget(b);
         buttons_[i] = b;
     }
@@ -45,6 +46,8 @@ TRecordNavigator::TRecordNavigator(std::initializer_list<TButton> buttons, QWidg
 }
 
 void TRecordNavigator::setState(int recordCount, int current, bool editing) {
+    count_ = recordCount;
+    current_ = current;
     const bool any = recordCount > 0 && current >= 0;
     const bool atFirst = !any || current == 0, atLast = !any || current >= recordCount - 1;
     const bool enabled[ButtonCount] = {
@@ -53,6 +56,49 @@ void TRecordNavigator::setState(int recordCount, int current, bool editing) {
     for (int i = 0; i < ButtonCount; ++i)
         if (buttons_[i])
             buttons_[i]->setEnabled(enabled[i]);
+}
+
+void TRecordNavigator::pressed(TButton which) {
+    const auto run = [](const std::function<void()>& f) {
+        if (f)
+            f();
+    };
+    const auto move = [this](int index) {
+        if (commands_.moveTo && index >= 0 && index < count_)
+            commands_.moveTo(index);
+    };
+    switch (which) {
+    case nbFirst:
+        move(0);
+        break;
+    case nbPrior:
+        move(current_ - 1);
+        break;
+    case nbNext:
+        move(current_ + 1);
+        break;
+    case nbLast:
+        move(count_ - 1);
+        break;
+    case nbInsert:
+        run(commands_.insert);
+        break;
+    case nbDelete:
+        run(commands_.remove);
+        break;
+    case nbEdit:
+        run(commands_.edit);
+        break;
+    case nbPost:
+        run(commands_.post);
+        break;
+    case nbCancel:
+        run(commands_.cancel);
+        break;
+    case nbRefresh:
+        run(commands_.refresh);
+        break;
+    }
 }
 
 } // namespace admin

@@ -7,14 +7,20 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <initializer_list>
 
 class QToolButton;
 
 namespace admin {
 
+// What the buttons do: the four moves go to a record index the navigator works out from its state.
+struct TRecordCommands {
+    std::function<void(int index)> moveTo;
+    std::function<void()> insert, remove, edit, post, cancel, refresh;
+};
+
 class TRecordNavigator : public QWidget {
-    Q_OBJECT
 public:
     enum TButton : int {
         nbFirst,
@@ -31,18 +37,20 @@ public:
     static constexpr int ButtonCount = nbRefresh + 1;
 
     // Only the given buttons are shown, in the order above.
-    TRecordNavigator(std::initializer_list<TButton> buttons, QWidget* parent = nullptr);
+    TRecordNavigator(std::initializer_list<TButton> buttons, TRecordCommands commands,
+                     QWidget* parent = nullptr);
 
     // The state the buttons follow: the number of records, the focused one (-1: none) and
     // whether an edit is in progress.
     void setState(int recordCount, int current, bool editing);
     QToolButton* button(TButton which) const { return buttons_[which]; }
 
-signals:
-    void clicked(admin::TRecordNavigator::TButton which);
-
 private:
+    void pressed(TButton which);
     std::array<QToolButton*, ButtonCount> buttons_{};
+    TRecordCommands commands_;
+    int count_ = 0;
+    int current_ = -1;
 };
 
 } // namespace admin
