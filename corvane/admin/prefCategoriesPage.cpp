@@ -110,24 +110,22 @@ private:
     }
     void addMask() {
         const QStringList before = masks_;
-        if (pAddMask(masks_, this)) {
-            QString added;
-            for (const QString& m : masks_)
-                if (!before.contains(m))
-                    added = m;
-            fill(added);
-        }
+        if (pAddMask(masks_, this))
+            fillSelectingNew(before);
     }
     void editMask() {
         const int row = List->currentItem() ? List->currentRow() : -1;
         const QStringList before = masks_;
-        if (pEditMask(masks_, row, this)) {
-            QString edited;
-            for (const QString& m : masks_)
-                if (!before.contains(m))
-                    edited = m;
-            fill(edited);
-        }
+        if (pEditMask(masks_, row, this))
+            fillSelectingNew(before);
+    }
+    // Shows the list with the mask the editor gave selected.
+    void fillSelectingNew(const QStringList& before) {
+        QString added;
+        for (const QString& m : masks_)
+            if (!before.contains(m))
+                added = m;
+        fill(added);
     }
     void deleteMask() {
         const int row = List->currentItem() ? List->currentRow() : -1;
