@@ -383,9 +383,11 @@ void TPrefStationsPage::TImpl::remove() {
         cancel();
         return;
     }
-    cancel(); // an edit in progress is dropped with the record
+    // A refused delete leaves an edit in progress as it was; an accepted one drops it.
+    grid->closeEditors(true);
     if (!state.deleteStation(stations, current))
         return;
+    editing = false;
     current = std::min(current, stations.Count() - 1);
     source.Reset();
     source.SetModified();

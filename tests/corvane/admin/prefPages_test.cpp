@@ -367,6 +367,14 @@ TEST(StationsPageWidget, DeleteQuestionsAndTheirLines) {
     f.state.defaultGUID = "{D}";
     f.state.runningGUID = "{R}";
     f.page->firstShow();
+    // Refused while it is being edited, the edit stays.
+    f.pick("Other");
+    f.type("Call Letters (XXXX-XX)", "KOTH");
+    f.answer({{"Delete record?", "Cancel"}});
+    f.press(N::nbDelete);
+    EXPECT_EQ(f.shown("Call Letters (XXXX-XX)"), "KOTH");
+    EXPECT_TRUE(f.navigator->button(N::nbPost)->isEnabled());
+    f.press(N::nbCancel);
     int left = 3;
     for (const auto& c : cases) {
         f.pick(c.name);
