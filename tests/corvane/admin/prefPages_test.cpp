@@ -756,3 +756,43 @@ TEST(CategoriesPageWidget, ImportAndExportFromTheMenu) {
     EXPECT_EQ(log.count("Preferences: Cart category info imported from " + ccf + "."), 3)
         << log.toStdString();
 }
+
+TEST(RecordNavigatorWidget, ButtonsFollowThePositionAndTheEdit) {
+    uitest::app();
+    QList<int> moves;
+    QStringList commands;
+    TRecordCommands c;
+    c.moveTo = [&](int i) { moves << i; };
+    c.insert = [&] { commands << "insert"; };
+    c.post = [&] { commands << "post"; };
+    TRecordNavigator nav({N::nbFirst, N::nbPrior, N::nbNext, N::nbLast, N::nbInsert, N::nbDelete, N::nbEdit,
+                          N::nbPost, N::nbCancel, N::nbRefresh},
+                         c);
+    const auto enabled = [&] {
+        QString out;
+        for (int b = 0; b < TRecordNavigator::ButtonCount; ++b)
+            out += nav.button(TRecordNavigator::TButton(b))->isEnabled() ? '1' : '0';
+        return out;
+    };
+    const struct {
+        int count, current;
+        bool editing;
+        const char* enabled; // first prior next last insert delete edit post cancel refresh
+    } states[] = {
+        {0, -1, false, "0000100001"}, {3, 0, false, "0011111001"}, {3, 1, false, "1111111001"},
+        {3, 2, false, "1100111001"},  {3, 2, true, "1100010110"},  {1, 0, true, "0000010110"},
+    };
+    for (const auto& s : states) {
+        nav.setState(s.count, s.current, s.editing);
+        EXPECT_EQ(enabled(), s.enabled) << s.count << "," << s.current << "," << s.editing;
+    }
+    nav.setState(3, 1, false);
+    for (N::TButton b : {N::nbFirst, N::nbPrior, N::nbNext, N::nbLast, N::nbInsert, N::nbEdit})
+        nav.button(b)->click();
+    EXPECT_EQ(moves, (QList<int>{0, 0, 2, 2}));
+    EXPECT_EQ(commands, QStringList{"insert"}) << "a command not given does nothing";
+
+    TRecordNavigator few({N::nbPrior, N::nbNext, N::nbPost}, {});
+    EXPECT_EQ(few.button(N::nbFirst), nullptr);
+    EXPECT_NE(few.button(N::nbPost), nullptr);
+}
