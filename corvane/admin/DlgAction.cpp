@@ -6,6 +6,8 @@
 #include "common/ui/dxBusy.h"
 #include "common/ui/messageForm.h"
 #include "common/ui/pvPrintStrings.h"
+#include "corvane/admin/dbEditModel.h"
+#include "corvane/admin/gridGroupModel.h"
 #include "corvane/admin/tasks/taskEditors.h"
 #include "corvane/automation/automationData.h"
 #include "corvane/automation/pvTaskObject.h"
@@ -19,6 +21,7 @@
 #include <QDropEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +29,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QThread>
 #include <QTreeView>
@@ -38,20 +42,17 @@ const char* const TaskLineMimeType = "application/x-corvane-task-line";
 
 namespace {
 
-// The grid of available tasks: a drag carries the focused task's ID.
+// The grid of available tasks: a drag carries the focused task's ID (a group row carries none).
 class TTaskGrid : public QTreeView {
 public:
     using QTreeView::QTreeView;
+    std::function<QMimeData*()> DragData;
 
 protected:
     void startDrag(Qt::DropActions) override {
-        const QModelIndex at = currentIndex();
-        if (!at.isValid() || !model())
+        QMimeData* mime = DragData ? DragData() : nullptr;
+        if (!mime)
             return;
-        const int column = static_cast<database::TDbDataSource*>(model())->columnOf(QStringLiteral("TaskID"));
-        const QVariant id = model()->data(model()->index(at.row(), column));
-        auto* mime = new QMimeData;
-        mime->setData(QString::fromLatin1(TaskIdMimeType), id.toString().toLatin1());
         auto* drag = new QDrag(this);
         drag->setMimeData(mime);
         drag->exec(Qt::CopyAction);
@@ -192,6 +193,11 @@ bool editTaskRow(database::TDMNexus& nexus, QWidget* owner, bool logDetails, TTa
     return true;
 }
 
+QVariant TaskKindText(const QVariant& type) {
+    const int kind = type.toInt();
+    return automation::TaskTypeDisplayName(kind >= 0 && kind <= 15 ? kind : int(automation::ttUnknown));
+}
+
 // ---- the editor
 
 TfrmActionEdit::TfrmActionEdit(database::TDMNexus& nexus, QWidget* owner) : QDialog(owner), nexus_(nexus) {
@@ -208,12 +214,29 @@ TfrmActionEdit::TfrmActionEdit(database::TDMNexus& nexus, QWidget* owner) : QDia
     gridPanel_ = new QWidget;
     auto* gridLayout = new QVBoxLayout(gridPanel_);
     gridLayout->addWidget(new QLabel(QStringLiteral("Available Tasks")));
-    grid_ = new TTaskGrid;
-    grid_->setRootIsDecorated(false);
+    auto* grid = new TTaskGrid;
+    grid->DragData = [this] { return focusedTaskDrag(); };
+    grid_ = grid;
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setDragEnabled(true);
     grid_->setDragDropMode(QAbstractItemView::DragOnly);
-    grid_->setModel(&nexus_.DSTasks);
+    // The tasks by name, case-blind; grouped, the same order holds under each group.
+    const auto s = [](const char* text) { return QString::fromLatin1(text); };
+    tasksView_ = new TDbEditModel(&nexus_.DSTasks, s("TaskID"), {}, this);
+    tasksView_->SetColumns({{s("TaskName"), s("Task Name")},
+                            {s("TaskType"), s("Task Type")},
+                            {s("TaskInfo"), s("Task Info")},
+                            {s("RecEditDate"), s("Last Edited")},
+                            {s("RecEditBy"), s("Edited By")}});
+    tasksView_->SetDisplay(s("TaskType"), TaskKindText);
+    sortedTasks_ = new QSortFilterProxyModel(this);
+    sortedTasks_->setSourceModel(tasksView_);
+    sortedTasks_->setSortCaseSensitivity(Qt::CaseInsensitive);
+    sortedTasks_->setSortRole(Qt::EditRole);
+    sortedTasks_->sort(tasksView_->columnOf(s("TaskName")));
+    groupedTasks_ = new TGridGroupModel(sortedTasks_, this);
+    showGridRows();
+    AddGroupMenu(grid_, [this](int column) { GroupTasks(tasksView_->ShownField(column)); });
     gridLayout->addWidget(grid_);
 
     auto* listPanel = new QWidget;
@@ -265,8 +288,10 @@ TfrmActionEdit::TfrmActionEdit(database::TDMNexus& nexus, QWidget* owner) : QDia
     createTask_ = gridMenu_->addAction(QStringLiteral("Create New Task"));
     editTask_ = gridMenu_->addAction(QStringLiteral("Edit Selected Task"));
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grid_, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { gridMenu_->popup(grid_->viewport()->mapToGlobal(pos)); });
+    connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        updateCommands();
+        gridMenu_->popup(grid_->viewport()->mapToGlobal(pos));
+    });
 
     connect(apply_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
@@ -286,10 +311,69 @@ TfrmActionEdit::TfrmActionEdit(database::TDMNexus& nexus, QWidget* owner) : QDia
                 this);
             return;
         }
-        if (locateGridTask(index))
+        // A group row holds no task: nothing to edit.
+        if (!TGridGroupModel::IsGroupRow(index) && locateGridTask(index))
             editTaskRow();
     });
     updateCommands();
+}
+
+void TfrmActionEdit::showGridRows() {
+    const bool grouped = groupedTasks_->GroupColumn() >= 0;
+    // A new model comes with a new selection model: the old one (and its handler) goes.
+    QItemSelectionModel* oldSelection = grid_->selectionModel();
+    grid_->setModel(grouped ? static_cast<QAbstractItemModel*>(groupedTasks_) : sortedTasks_);
+    if (oldSelection && oldSelection != grid_->selectionModel())
+        oldSelection->deleteLater();
+    grid_->setRootIsDecorated(grouped);
+    ShowColumns(grid_, *tasksView_);
+    if (grouped)
+        ShowGroupRows(grid_, groupedTasks_);
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &TfrmActionEdit::updateCommands);
+}
+
+void TfrmActionEdit::GroupTasks(const QString& field) {
+    const QVariant focused = gridTaskID(grid_->currentIndex());
+    groupedTasks_->SetGroupColumn(field.isEmpty() ? -1 : tasksView_->columnOf(field));
+    showGridRows();
+    const QModelIndex again = gridIndexOf(focused);
+    if (again.isValid())
+        grid_->setCurrentIndex(again);
+    updateCommands();
+}
+
+bool TfrmActionEdit::focusedGroupRow() const {
+    return TGridGroupModel::IsGroupRow(grid_->currentIndex());
+}
+
+QVariant TfrmActionEdit::gridTaskID(const QModelIndex& index) const {
+    if (!index.isValid() || TGridGroupModel::IsGroupRow(index))
+        return {};
+    // The grid's models keep the source's columns: the row's TaskID is in its own column.
+    return index.siblingAtColumn(tasksView_->columnOf(QStringLiteral("TaskID"))).data(Qt::EditRole);
+}
+
+QModelIndex TfrmActionEdit::gridIndexOf(const QVariant& taskID) const {
+    if (taskID.isNull())
+        return {};
+    const int idColumn = tasksView_->columnOf(QStringLiteral("TaskID"));
+    const int nameColumn = tasksView_->columnOf(QStringLiteral("TaskName"));
+    for (int row = 0; row < sortedTasks_->rowCount(); ++row)
+        if (sortedTasks_->index(row, idColumn).data(Qt::EditRole) == taskID) {
+            const QModelIndex at = sortedTasks_->index(row, nameColumn);
+            return grid_->model() == groupedTasks_ ? groupedTasks_->mapFromSource(at) : at;
+        }
+    return {};
+}
+
+QMimeData* TfrmActionEdit::focusedTaskDrag() const {
+    const QVariant id = gridTaskID(grid_->currentIndex());
+    if (id.isNull())
+        return nullptr;
+    auto* mime = new QMimeData;
+    mime->setData(QString::fromLatin1(TaskIdMimeType), id.toString().toLatin1());
+    return mime;
 }
 
 void TfrmActionEdit::SetActionName(const QString& name) {
@@ -317,6 +401,7 @@ void TfrmActionEdit::updateCommands() {
     deleteItem_->setEnabled(list_->currentItem() != nullptr);
     print_->setEnabled(hasLines && ui::fPrinterAvailable());
     copy_->setEnabled(hasLines);
+    editTask_->setEnabled(!focusedGroupRow());
 }
 
 QString TfrmActionEdit::lineOfTask(int taskID) const {
@@ -330,10 +415,7 @@ QString TfrmActionEdit::lineOfTask(int taskID) const {
 }
 
 bool TfrmActionEdit::locateGridTask(const QModelIndex& index) {
-    if (!index.isValid())
-        return false;
-    database::TDbDataSource& source = nexus_.DSTasks;
-    const QVariant id = source.data(source.index(index.row(), source.columnOf(QStringLiteral("TaskID"))));
+    const QVariant id = gridTaskID(index);
     return !id.isNull() && nexus_.nxTblTasks.Locate(QStringLiteral("TaskID"), id);
 }
 
@@ -381,6 +463,10 @@ void TfrmActionEdit::editTaskRow() {
     QString error;
     if (!admin::editTaskRow(nexus_, this, false, edit, error))
         return;
+    // The stored row may have rebuilt the grid's rows: the edited task stays focused.
+    const QModelIndex edited = gridIndexOf(edit.taskID);
+    if (edited.isValid())
+        grid_->setCurrentIndex(edited);
     int count = 0;
     ui::TfrmdxBusy busy(this);
     busy.SetMessage(QStringLiteral("Database"), QStringLiteral("... Updating Action Lists ..."));
@@ -414,7 +500,7 @@ void TfrmActionEdit::editTaskRow() {
 }
 
 void TfrmActionEdit::Validate() {
-    const QModelIndex keep = grid_->currentIndex();
+    const QPersistentModelIndex keep(grid_->currentIndex());
     admintasks::pCheckMissingTasks(list_->lines(), QString(), this);
     if (keep.isValid())
         grid_->setCurrentIndex(keep);

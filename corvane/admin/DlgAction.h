@@ -1,18 +1,22 @@
 #pragma once
 // TfrmActionEdit: the editor of an action's task list. Tasks are dragged from the "Available
-// Tasks" grid (the Tasks table of the module) onto the list, lines are moved within it by
-// dragging, deleted after a question, refreshed from their task by a double click; tasks can be
-// created and edited from the grid, and an edited task's lines are rewritten in every action.
+// Tasks" grid (the Tasks table of the module, by name, its rows groupable by a column) onto the list, lines
+// are moved within it by dragging, deleted after a question, refreshed from their task by a double click;
+// tasks can be created and edited from the grid, and an edited task's lines are rewritten in every action.
 
 #include <QDialog>
 #include <QListWidget>
 #include <QStringList>
 
+#include <functional>
+
 class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMimeData;
 class QPushButton;
+class QSortFilterProxyModel;
 class QTreeView;
 
 namespace database {
@@ -20,6 +24,9 @@ class TDMNexus;
 }
 
 namespace admin {
+
+class TDbEditModel;
+class TGridGroupModel;
 
 // The MIME types of a drag: a task from the grid (its TaskID) and a line of the list (its row).
 extern const char* const TaskIdMimeType;
@@ -73,6 +80,13 @@ public:
     void Validate();
     void PrintList();
     void CopyList();
+    // Groups the grid's rows by a field's shown text; an empty field shows them ungrouped again.
+    void GroupTasks(const QString& field);
+
+    // True when the grid's focused row is a group row rather than a task.
+    bool focusedGroupRow() const;
+    // The drag of the grid's focused task (its TaskID); null on a group row or without a row.
+    QMimeData* focusedTaskDrag() const;
 
     QLineEdit* nameEdit() const { return name_; }
     QTreeView* taskGrid() const { return grid_; }
@@ -99,13 +113,21 @@ private:
     void markModified();
     void updateCommands();
     QString lineOfTask(int taskID) const;
+    // The TaskID of a grid row; null for a group row.
+    QVariant gridTaskID(const QModelIndex& index) const;
+    // The grid's row of a task, invalid when it shows none.
+    QModelIndex gridIndexOf(const QVariant& taskID) const;
     bool locateGridTask(const QModelIndex& index);
+    void showGridRows();
     void editTaskRow();
 
     database::TDMNexus& nexus_;
     bool loading_ = true;
     QLineEdit* name_;
     QTreeView* grid_;
+    TDbEditModel* tasksView_;
+    QSortFilterProxyModel* sortedTasks_;
+    TGridGroupModel* groupedTasks_;
     TActionTaskList* list_;
     QPushButton* apply_;
     QPushButton* cancel_;
@@ -130,5 +152,7 @@ struct TTaskRowEdit {
 };
 bool editTaskRow(database::TDMNexus& nexus, QWidget* owner, bool logDetails, TTaskRowEdit& result,
                  QString& error);
+// The text a task grid shows for a TaskType: its kind's name, "*Unknown Task*" for none.
+QVariant TaskKindText(const QVariant& type);
 
 } // namespace admin

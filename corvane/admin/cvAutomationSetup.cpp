@@ -503,17 +503,7 @@ void TfrmAutomationSetup::showGridRows(int page) {
     if (oldSelection && oldSelection != g->selectionModel())
         oldSelection->deleteLater();
     g->setRootIsDecorated(grouped);
-    // Only the page's columns show, in their order.
-    for (int c = 0; c < view->columnCount(); ++c)
-        g->setColumnHidden(c, true);
-    int visual = 0;
-    for (const auto& column : view->Columns()) {
-        const int c = view->columnOf(column.first);
-        if (c < 0)
-            continue;
-        g->setColumnHidden(c, false);
-        g->header()->moveSection(g->header()->visualIndex(c), visual++);
-    }
+    ShowColumns(g, *view);
     const int keyColumn = view->columnOf(QString::fromLatin1(pageInfo[page].keyField));
     // The focused row's key, kept over a reset of the rows (a post, a refresh) so that the same
     // row is focused again afterwards.
@@ -533,15 +523,8 @@ void TfrmAutomationSetup::showGridRows(int page) {
     if (page == pgExtResources)
         connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 &TfrmAutomationSetup::showFocusedDevice);
-    if (grouped) {
-        const auto spanGroups = [g, groups] {
-            for (int row = 0; row < groups->rowCount(); ++row)
-                g->setFirstColumnSpanned(row, QModelIndex(), true);
-            g->expandAll();
-        };
-        spanGroups();
-        connect(groups, &QAbstractItemModel::modelReset, g, spanGroups, Qt::UniqueConnection);
-    }
+    if (grouped)
+        ShowGroupRows(g, groups);
 }
 
 void TfrmAutomationSetup::GroupGrid(int page, const QString& field) {
@@ -632,11 +615,7 @@ TDbEditModel* TfrmAutomationSetup::makeGridModel(int page, database::TDbDataSour
                               {s("TaskInfo"), s("Task Info")},
                               {s("RecEditDate"), s("Last Edited")},
                               {s("RecEditBy"), s("Edited By")}});
-        m->SetDisplay(s("TaskType"), [](const QVariant& v) {
-            const int type = v.toInt();
-            return QVariant(type >= 0 && type <= 15 ? automation::TaskTypeDisplayName(type)
-                                                    : automation::TaskTypeDisplayName(automation::ttUnknown));
-        });
+        m->SetDisplay(s("TaskType"), TaskKindText);
         break;
     case pgEvents:
         m->SetColumns(Columns{{s("EventID"), s("ID")},

@@ -22,7 +22,6 @@
 #include <QAction>
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
@@ -107,27 +106,11 @@ void TfrmAutomationSetup::connectPageCommands() {
     button(QStringLiteral("&View Details"))->setEnabled(false);
 
     // The read-only grids group their rows by a column from the column headers' pop-up menu.
-    for (const int page : {int(pgActions), int(pgTasks), int(pgEvents), int(pgLogData)}) {
-        QHeaderView* header = grid(page)->header();
-        header->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(header, &QWidget::customContextMenuRequested, this, [this, page, header](const QPoint& pos) {
-            const int column = header->logicalIndexAt(pos);
-            if (!gridBound(page) || column < 0)
-                return;
-            QString field;
-            for (const auto& shown : editModels_[std::size_t(page)]->Columns())
-                if (editModels_[std::size_t(page)]->columnOf(shown.first) == column)
-                    field = shown.first;
-            QMenu menu;
-            QAction* group = menu.addAction(QStringLiteral("Group By This Column"));
-            QAction* ungroup = menu.addAction(QStringLiteral("Remove Grouping"));
-            QAction* chosen = menu.exec(header->mapToGlobal(pos));
-            if (chosen == group)
-                GroupGrid(page, field);
-            else if (chosen == ungroup)
-                GroupGrid(page, QString());
-        });
-    }
+    for (const int page : {int(pgActions), int(pgTasks), int(pgEvents), int(pgLogData)})
+        AddGroupMenu(
+            grid(page),
+            [this, page](int column) { GroupGrid(page, editModels_[std::size_t(page)]->ShownField(column)); },
+            [this, page] { return gridBound(page); });
 
     // The work stations' grid adds and deletes rows from its pop-up menu.
     QTreeView* ws = grid(pgWorkStations);

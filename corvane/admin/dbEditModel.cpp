@@ -3,6 +3,9 @@
 #include "common/database/dbDataSource.h"
 #include "common/database/dbTable.h"
 
+#include <QHeaderView>
+#include <QTreeView>
+
 namespace admin {
 
 TDbEditModel::TDbEditModel(database::TDbDataSource* source, QString keyField, const QStringList& editable,
@@ -26,6 +29,13 @@ void TDbEditModel::SetDisplay(const QString& field, std::function<QVariant(const
 
 int TDbEditModel::columnOf(const QString& field) const {
     return source_->columnOf(field);
+}
+
+QString TDbEditModel::ShownField(int column) const {
+    for (const auto& shown : columns_)
+        if (column >= 0 && columnOf(shown.first) == column)
+            return shown.first;
+    return QString();
 }
 
 QVariant TDbEditModel::data(const QModelIndex& index, int role) const {
@@ -72,6 +82,19 @@ bool TDbEditModel::setData(const QModelIndex& index, const QVariant& value, int 
     if (OnPostError)
         OnPostError(text);
     return false;
+}
+
+void ShowColumns(QTreeView* grid, const TDbEditModel& model) {
+    for (int c = 0; c < model.columnCount(); ++c)
+        grid->setColumnHidden(c, true);
+    int visual = 0;
+    for (const auto& column : model.Columns()) {
+        const int c = model.columnOf(column.first);
+        if (c < 0)
+            continue;
+        grid->setColumnHidden(c, false);
+        grid->header()->moveSection(grid->header()->visualIndex(c), visual++);
+    }
 }
 
 } // namespace admin

@@ -14,6 +14,8 @@
 
 #include <functional>
 
+class QTreeView;
+
 namespace database {
 class TDbDataSource;
 }
@@ -33,6 +35,8 @@ public:
     void SetDisplay(const QString& field, std::function<QVariant(const QVariant&)> display);
     // The column of a field, -1 when there is none.
     int columnOf(const QString& field) const;
+    // The shown field of a column; empty for a hidden column or none.
+    QString ShownField(int column) const;
 
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -49,5 +53,8 @@ private:
     QList<QPair<QString, QString>> columns_;
     QHash<int, std::function<QVariant(const QVariant&)>> display_;
 };
+
+// Shows only the model's columns in the grid, in the model's order.
+void ShowColumns(QTreeView* grid, const TDbEditModel& model);
 
 } // namespace admin

@@ -1,8 +1,13 @@
 #include "corvane/admin/gridGroupModel.h"
 
+#include <QAction>
+#include <QHeaderView>
 #include <QMap>
+#include <QMenu>
+#include <QTreeView>
 
 #include <algorithm>
+#include <memory>
 
 namespace admin {
 
@@ -124,6 +129,43 @@ Qt::ItemFlags TGridGroupModel::flags(const QModelIndex& index) const {
     if (IsGroupRow(index))
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     return mapToSource(index).flags() & ~Qt::ItemIsEditable;
+}
+
+void ShowGroupRows(QTreeView* grid, TGridGroupModel* groups) {
+    const auto span = [grid, groups] {
+        if (grid->model() != groups)
+            return;
+        for (int row = 0; row < groups->rowCount(); ++row)
+            grid->setFirstColumnSpanned(row, QModelIndex(), true);
+        grid->expandAll();
+    };
+    span();
+    // One handler per grid: the previous one goes with its context.
+    const QString contextName = QStringLiteral("groupRowsShown");
+    delete grid->findChild<QObject*>(contextName, Qt::FindDirectChildrenOnly);
+    auto* context = new QObject(grid);
+    context->setObjectName(contextName);
+    QObject::connect(groups, &QAbstractItemModel::modelReset, context, span);
+}
+
+QMenu* AddGroupMenu(QTreeView* grid, std::function<void(int column)> group, std::function<bool()> allowed) {
+    QHeaderView* header = grid->header();
+    auto* menu = new QMenu(header);
+    QAction* byColumn = menu->addAction(QStringLiteral("Group By This Column"));
+    QAction* ungroup = menu->addAction(QStringLiteral("Remove Grouping"));
+    // The column the menu was opened on.
+    auto column = std::make_shared<int>(-1);
+    QObject::connect(byColumn, &QAction::triggered, header, [group, column] { group(*column); });
+    QObject::connect(ungroup, &QAction::triggered, header, [group] { group(-1); });
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(header, &QWidget::customContextMenuRequested, menu,
+                     [header, menu, column, allowed](const QPoint& pos) {
+                         *column = header->logicalIndexAt(pos);
+                         if (*column < 0 || (allowed && !allowed()))
+                             return;
+                         menu->popup(header->mapToGlobal(pos));
+                     });
+    return menu;
 }
 
 } // namespace admin

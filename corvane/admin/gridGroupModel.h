@@ -8,6 +8,11 @@
 #include <QList>
 #include <QPointer>
 
+#include <functional>
+
+class QMenu;
+class QTreeView;
+
 namespace admin {
 
 class TGridGroupModel : public QAbstractItemModel {
@@ -43,5 +48,15 @@ private:
     int groupColumn_ = -1;
     QList<Group> groups_;
 };
+
+// Shows a grouped grid's group rows across the grid and its groups open, again whenever the
+// groups are rebuilt.
+void ShowGroupRows(QTreeView* grid, TGridGroupModel* groups);
+
+// The pop-up menu of a grid's column headers: "Group By This Column" calls group with the column
+// under the mouse, "Remove Grouping" with -1. Nothing shows outside the columns or while allowed
+// (when given) says no. The menu is the header's.
+QMenu* AddGroupMenu(QTreeView* grid, std::function<void(int column)> group,
+                    std::function<bool()> allowed = nullptr);
 
 } // namespace admin

@@ -27,6 +27,9 @@ public:
     void firstShow();                                   // focuses the first category
     void setSampleFont(const QString& name, bool bold); // follows the log font rows
     void refresh();                                     // after the save sorted the list
+    // Checks and posts an edit in progress (before a save); false when refused (the message
+    // shown). True when nothing was being edited.
+    bool postPendingEdit();
 
 signals:
     void modified();

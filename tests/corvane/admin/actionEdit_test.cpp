@@ -10,18 +10,24 @@
 #include "common/ui/uiTestApp.h"
 #include "corvane/admin/DlgAction.h"
 #include "corvane/admin/cvAutomationSetup.h"
+#include "corvane/admin/gridGroupModel.h"
+#include "corvane/admin/tasks/frmTaskEditBase.h"
+#include "corvane/admin/tasks/taskEditors.h"
 #include "corvane/automation/pvTaskObject.h"
 #include "setupWindowFixture.h"
 
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -29,6 +35,7 @@
 using admin::TActionTaskList;
 using admin::TfrmActionEdit;
 using admin::TfrmAutomationSetup;
+using admintasks::TfrmTaskEditBase;
 
 namespace {
 
@@ -192,6 +199,197 @@ TEST_F(ActionPage, RefusedActionRowIsCancelledWithTheDatabaseText) {
     EXPECT_TRUE(answers.seen[0].contains("refused by the test")) << answers.seen[0].toStdString();
     EXPECT_EQ(nexus->nxTblActions.State(), database::TDataSetState::dsBrowse);
     EXPECT_EQ(nexus->nxTblActions.RecordCount(), 0);
+}
+
+// The editor's "Available Tasks" grid: by name, grouped from its column headers, and every
+// command of the grid acting on the task of the focused row, never on a group row.
+class EditorGrid : public ActionPage {
+protected:
+    void SetUp() override {
+        ActionPage::SetUp();
+        editors = std::make_unique<setuptest::PlainTaskEditors>();
+        // Stored out of name order, two kinds.
+        zeta = addTask("Zeta", "z", automation::ttSetMode);
+        beta = addTask("beta", "b", automation::ttTimer);
+        alpha = addTask("Alpha", "a", automation::ttSetMode);
+        editor = std::make_unique<TfrmActionEdit>(*nexus);
+        editor->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        editor.reset();
+        editors.reset();
+        ActionPage::TearDown();
+    }
+    QTreeView* grid() { return editor->taskGrid(); }
+    int column(const QString& caption) {
+        QAbstractItemModel* m = grid()->model();
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (!grid()->isColumnHidden(c) && m->headerData(c, Qt::Horizontal).toString() == caption)
+                return c;
+        ADD_FAILURE() << "no column " << caption.toStdString();
+        return 0;
+    }
+    // The rows' texts in a column (under a parent row), in the grid's order.
+    QStringList texts(const QString& caption, const QModelIndex& parent = {}) {
+        QAbstractItemModel* m = grid()->model();
+        QStringList out;
+        for (int row = 0; row < m->rowCount(parent); ++row)
+            out << m->index(row, column(caption), parent).data().toString();
+        return out;
+    }
+    // Chooses an item of the column header's pop-up menu over the column of the caption.
+    void headerMenu(const QString& caption, const QString& item) {
+        QHeaderView* header = grid()->header();
+        const int c = column(caption);
+        emit header->customContextMenuRequested(
+            QPoint(header->sectionViewportPosition(c) + header->sectionSize(c) / 2, 5));
+        auto* menu = header->findChild<QMenu*>();
+        ASSERT_TRUE(menu && menu->isVisible());
+        for (QAction* a : menu->actions())
+            if (a->text() == item)
+                a->trigger();
+        menu->hide();
+    }
+    QModelIndex child(int group, int row) {
+        QAbstractItemModel* m = grid()->model();
+        return m->index(row, column("Task Name"), m->index(group, 0));
+    }
+    // The list's lines after dropping the grid's focused task (what a drag of it carries).
+    QStringList dropFocusedTask() {
+        std::unique_ptr<QMimeData> drag(editor->focusedTaskDrag());
+        if (drag)
+            dropOn(editor->taskList(), -1, admin::TaskIdMimeType, drag->data(admin::TaskIdMimeType));
+        return editor->TaskLines();
+    }
+
+    std::unique_ptr<setuptest::PlainTaskEditors> editors;
+    int zeta = 0, beta = 0, alpha = 0;
+    std::unique_ptr<TfrmActionEdit> editor;
+};
+
+// Closes every modal window opened while it lives and keeps its class name: a command that must
+// open none fails on the names instead of waiting for an answer.
+struct NoModalWindows {
+    NoModalWindows() {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                opened << d->metaObject()->className();
+                d->reject();
+            }
+        });
+        timer.start();
+    }
+    QTimer timer;
+    QStringList opened;
+};
+
+TEST_F(EditorGrid, TasksShowByNameAndGroupFromTheColumnHeaders) {
+    QStringList shown;
+    for (int visual = 0; visual < grid()->header()->count(); ++visual) {
+        const int c = grid()->header()->logicalIndex(visual);
+        if (!grid()->isColumnHidden(c))
+            shown << grid()->model()->headerData(c, Qt::Horizontal).toString();
+    }
+    EXPECT_EQ(shown, (QStringList{"Task Name", "Task Type", "Task Info", "Last Edited", "Edited By"}));
+    EXPECT_EQ(texts("Task Name"), (QStringList{"Alpha", "beta", "Zeta"})) << "case-blind, ascending";
+    const QString setMode = automation::TaskTypeDisplayName(automation::ttSetMode);
+    const QString timer = automation::TaskTypeDisplayName(automation::ttTimer);
+    QAbstractItemModel* m = grid()->model();
+    EXPECT_EQ(m->index(1, column("Task Type")).data().toString(), timer);
+
+    // A new task takes its place by name.
+    addTask("Mid", "m", automation::ttTimer);
+    EXPECT_EQ(texts("Task Name"), (QStringList{"Alpha", "beta", "Mid", "Zeta"}));
+
+    grid()->setCurrentIndex(m->index(3, column("Task Name")));
+    headerMenu("Task Type", "Group By This Column");
+    m = grid()->model();
+    EXPECT_EQ(texts("Task Name"), (QStringList{"Task Type : " + setMode, "Task Type : " + timer}));
+    EXPECT_EQ(texts("Task Name", m->index(0, 0)), (QStringList{"Alpha", "Zeta"}));
+    EXPECT_EQ(texts("Task Name", m->index(1, 0)), (QStringList{"beta", "Mid"}));
+    EXPECT_EQ(grid()->currentIndex().data().toString(), "Zeta") << "grouping keeps the focused task";
+    EXPECT_TRUE(grid()->isExpanded(m->index(1, 0)));
+
+    headerMenu("Task Name", "Remove Grouping");
+    EXPECT_EQ(texts("Task Name"), (QStringList{"Alpha", "beta", "Mid", "Zeta"}));
+    EXPECT_EQ(grid()->currentIndex().data().toString(), "Zeta");
+}
+
+TEST_F(EditorGrid, AGroupRowEditsAndAddsNothing) {
+    const int action = addAction("Uses zeta", {database::TaskListLine("Zeta", "z", zeta)});
+    editor->GroupTasks("TaskType");
+    const QModelIndex group = grid()->model()->index(0, 0);
+    grid()->setCurrentIndex(group);
+    ASSERT_TRUE(editor->focusedGroupRow());
+    EXPECT_FALSE(editor->editTaskAction()->isEnabled());
+    EXPECT_EQ(editor->focusedTaskDrag(), nullptr);
+    {
+        NoModalWindows guard;
+        uitest::Answers answers;
+        emit grid()->doubleClicked(group);
+        editor->EditSelectedTask();
+        QTest::qWait(20);
+        EXPECT_TRUE(guard.opened.isEmpty()) << guard.opened.join(',').toStdString();
+        EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join('|').toStdString();
+    }
+    EXPECT_TRUE(dropFocusedTask().isEmpty());
+    EXPECT_FALSE(editor->applyButton()->isEnabled());
+    ASSERT_TRUE(nexus->nxTblActions.Locate("ActionID", action));
+    EXPECT_EQ(database::taskListFromData(nexus->nxTblActions.AsBytes("Data")),
+              QStringList{database::TaskListLine("Zeta", "z", zeta)});
+
+    // On a task again, the pop-up menu's edit is enabled.
+    grid()->setCurrentIndex(child(0, 1));
+    EXPECT_FALSE(editor->focusedGroupRow());
+    emit grid()->customContextMenuRequested(QPoint(5, 5));
+    editor->gridMenu()->hide();
+    EXPECT_TRUE(editor->editTaskAction()->isEnabled());
+}
+
+// Under its group the focused row is neither the source's nor the sorted grid's row of the same
+// number: the task added and edited is the one the row shows.
+TEST_F(EditorGrid, ATaskUnderAGroupIsAddedAndEditedAsItself) {
+    addAction("Uses zeta", {database::TaskListLine("Zeta", "z", zeta)});
+    editor->GroupTasks("TaskType");
+    grid()->setCurrentIndex(child(0, 1));
+    ASSERT_EQ(grid()->currentIndex().data().toString(), "Zeta");
+    EXPECT_EQ(dropFocusedTask(), QStringList{database::TaskListLine("Zeta", "z", zeta)});
+
+    uitest::Answers answers;
+    struct Case {
+        const char* how;
+        std::function<void()> edit;
+        QString before, after;
+    };
+    const std::vector<Case> cases{
+        {"double click", [&] { emit grid()->doubleClicked(grid()->currentIndex()); }, "Zeta", "Zeta 2"},
+        {"Edit Selected Task", [&] { editor->editTaskAction()->trigger(); }, "Zeta 2", "Zeta 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        QString loaded;
+        uitest::whenModalOf<TfrmTaskEditBase>([&](TfrmTaskEditBase* e) {
+            loaded = e->taskNameEdit()->text();
+            e->taskNameEdit()->setText(c.after);
+            QTest::mouseClick(e->applyButton(), Qt::LeftButton);
+        });
+        c.edit();
+        EXPECT_EQ(loaded, c.before);
+        database::TDbTable& tasks = nexus->nxTblTasks;
+        ASSERT_TRUE(tasks.Locate("TaskID", zeta));
+        EXPECT_EQ(tasks.AsString("TaskName"), c.after);
+        EXPECT_EQ(tasks.Lookup("TaskID", alpha, "TaskName").toString(), "Alpha");
+        EXPECT_EQ(tasks.Lookup("TaskID", beta, "TaskName").toString(), "beta");
+        EXPECT_EQ(editor->TaskLines(),
+                  QStringList{database::TaskListLine(c.after, tasks.AsString("TaskInfo"), zeta)});
+        EXPECT_EQ(grid()->currentIndex().data().toString(), c.after) << "the edited task stays focused";
+        const QModelIndex group = grid()->model()->index(0, 0);
+        EXPECT_TRUE(grid()->isExpanded(group) && grid()->isFirstColumnSpanned(0, {}))
+            << "the rebuilt groups show as before";
+    }
+    EXPECT_TRUE(editor->applyButton()->isEnabled());
 }
 
 } // namespace

@@ -39,15 +39,13 @@ class SetupPages : public setuptest::SetupWindowTest {
 protected:
     void SetUp() override {
         SetupWindowTest::SetUp();
-        for (int kind = 1; kind <= 15; ++kind)
-            admintasks::setTaskEditor(
-                kind, [](QWidget* owner) { return std::make_unique<TfrmTaskEditBase>(owner); });
+        editors = std::make_unique<setuptest::PlainTaskEditors>();
     }
     void TearDown() override {
-        for (int kind = 1; kind <= 15; ++kind)
-            admintasks::setTaskEditor(kind, nullptr);
+        editors.reset();
         SetupWindowTest::TearDown();
     }
+    std::unique_ptr<setuptest::PlainTaskEditors> editors;
     QStringList actionLines(int id) {
         database::TDbTable& t = nexus->nxTblActions;
         EXPECT_TRUE(t.Locate("ActionID", id));

@@ -8,6 +8,8 @@
 #include "common/eventlog/pvLogThread.h"
 #include "common/ui/uiTestApp.h"
 #include "corvane/admin/cvAutomationSetup.h"
+#include "corvane/admin/tasks/frmTaskEditBase.h"
+#include "corvane/admin/tasks/taskEditors.h"
 #include "corvane/automation/embeddedNexus.h"
 #include "corvane/automation/pvTaskObject.h"
 
@@ -36,6 +38,21 @@ inline QStringList drainLog(eventlog::TpvLogThread& writer) {
         lines << line.mid(line.indexOf('['));
     return lines;
 }
+
+// Every kind (1 to 15) edited in the plain task editor, as long as the object lives.
+struct PlainTaskEditors {
+    PlainTaskEditors() {
+        for (int kind = 1; kind <= 15; ++kind)
+            admintasks::setTaskEditor(
+                kind, [](QWidget* owner) { return std::make_unique<admintasks::TfrmTaskEditBase>(owner); });
+    }
+    ~PlainTaskEditors() {
+        for (int kind = 1; kind <= 15; ++kind)
+            admintasks::setTaskEditor(kind, nullptr);
+    }
+    PlainTaskEditors(const PlainTaskEditors&) = delete;
+    PlainTaskEditors& operator=(const PlainTaskEditors&) = delete;
+};
 
 class SetupWindowTest : public ::testing::Test {
 protected:

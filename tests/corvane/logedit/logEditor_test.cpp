@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimeEdit>
@@ -129,6 +130,9 @@ protected:
         QWidget* target = g->viewport();
         if (g->horizontalHeader()->geometry().contains(gridPos))
             target = g->horizontalHeader()->viewport();
+        QScrollBar* bar = g->horizontalScrollBar();
+        if (bar->isVisible() && QRect(bar->mapTo(g, QPoint(0, 0)), bar->size()).contains(gridPos))
+            target = bar;
         const QPoint local = target->mapFrom(g, gridPos);
         QDragEnterEvent enter(local, Qt::MoveAction, data.get(), Qt::LeftButton, {});
         QApplication::sendEvent(target, &enter);
@@ -628,6 +632,35 @@ TEST_F(Editor, DropsOnTheGrids) {
     EXPECT_EQ(messages(), QStringList{"Cart \"8002 OLD\" is not valid for this log date. [" +
                                       platform::DateToStr(kDay) + "] Drop it anyway?"});
     EXPECT_EQ(log().size(), 15u);
+}
+
+TEST_F(Editor, ARowHeldOverTheScrollBarBelowAFullGridScrollsItDown) {
+    openLog();
+    host->resize(360, 240);
+    host->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    TLogGridView* g = gridView();
+    QScrollBar* bar = g->horizontalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    ASSERT_GT(g->verticalScrollBar()->maximum(), 0); // the rows fill the grid
+    const QPoint onBar = bar->mapTo(g, bar->rect().center());
+
+    // Tomorrow's row is refused there as anywhere over today's grid.
+    EXPECT_FALSE(drop(TLogDay::Today, onBar, fLogRowMimeData(TLogDay::Tomorrow, 3), true));
+    EXPECT_FALSE(editor->dragTimer()->isActive());
+
+    // Today's row held there starts the scroll-down timer, which moves the rows up: the bar
+    // takes no drops, so its drag events go on to the grid.
+    const int first = g->verticalScrollBar()->value();
+    EXPECT_TRUE(drop(TLogDay::Today, onBar, fLogRowMimeData(TLogDay::Today, 3), true));
+    EXPECT_TRUE(editor->dragTimer()->isActive());
+    EXPECT_EQ(editor->dragTimerTag(), 1);
+    QTRY_VERIFY(g->verticalScrollBar()->value() > first);
+
+    // Moving on to a row's cells stops it.
+    EXPECT_TRUE(drop(TLogDay::Today, cellPos(g->rowAt(g->viewport()->height() / 2), 5),
+                     fLogRowMimeData(TLogDay::Today, 3), true));
+    EXPECT_FALSE(editor->dragTimer()->isActive());
 }
 
 // ---------------------------------------------------------------- saving
