@@ -110,6 +110,9 @@ void paintSample(QLabel* sample, const QString& family, const QColor& bg, const 
     p.setColor(QPalette::Window, bg);
     p.setColor(QPalette::WindowText, fg);
     sample->setPalette(p);
+    // The grid's cells paint over a palette of their own; the style sheet holds in any style.
+    sample->setStyleSheet(
+        QStringLiteral("QLabel { background-color: %1; color: %2; }").arg(bg.name(), fg.name()));
 }
 
 // Host names and dotted IPv4 addresses (each part 0 to 255).
@@ -537,6 +540,7 @@ void TfrmPrefs_v2::pLoadPrefs() {
     check(GenLocalInv, boolean(kParams, "GenLocalInv", true));
     localInvNodes_ = str(kParams, "LocalInvNodes", settings::fGetNodeListText());
     LocalInvNodes->setText(nodeSelectionDisplay(localInvNodes_));
+    LocalInvNodes->setCursorPosition(0);
     CopyInvFileTo->setText(str(kParams, "CopyRBInvFileTo"));
     invCopyNodes_ = str(kParams, "InvCopyNodes", settings::fGetNodeListText());
     FileScanInterval->setValue(integer(kParams, "FileScanInterval", 300));
@@ -984,6 +988,7 @@ void TfrmPrefs_v2::editDisplayedNodes() {
     nodeNames_ = names;
     localInvNodes_ = selection;
     LocalInvNodes->setText(nodeSelectionDisplay(localInvNodes_));
+    LocalInvNodes->setCursorPosition(0);
     markModified();
 }
 

@@ -132,8 +132,10 @@ template <class W> W* TPropertyEditor::add(W* w) {
 QCheckBox* TPropertyEditor::addCheck(const QString& fixedLabel) {
     auto* box = add(new QCheckBox(this));
     connect(box, &QCheckBox::toggled, this, &TPropertyEditor::changed);
-    if (!fixedLabel.isEmpty())
+    if (!fixedLabel.isEmpty()) {
         addLabel(fixedLabel);
+        addStretch();
+    }
     return box;
 }
 
@@ -263,6 +265,7 @@ QTreeWidgetItem* TPropertyGrid::addCategory(const QString& caption, bool expande
 TPropertyEditor* TPropertyGrid::addRow(QTreeWidgetItem* parent, const QString& caption,
                                        QTreeWidgetItem** out) {
     auto* item = new QTreeWidgetItem(parent, QStringList{caption});
+    item->setToolTip(0, caption); // the caption column may cut it
     auto* editor = new TPropertyEditor;
     setItemWidget(item, 1, editor);
     connect(editor, &TPropertyEditor::changed, this, &TPropertyGrid::valueChanged);
