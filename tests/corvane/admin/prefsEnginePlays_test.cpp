@@ -8,40 +8,16 @@
 
 #include "corvane/admin/adminTestDialogs.h"
 #include "playsFixture.h"
+#include "tests/testPorts.h"
 
 #include <QCheckBox>
 #include <QFile>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 using namespace playstest;
 
 namespace {
-
-// A free port within the range the preferences offer for the engine's ports (5000 to 6999).
-int freePortForPreferences(int avoid) {
-    const int first = 5000 + int(::getpid() % 2000);
-    for (int i = 0; i < 2000; ++i) {
-        const int port = 5000 + (first - 5000 + i * 7) % 2000;
-        if (port == avoid)
-            continue;
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(std::uint16_t(port));
-        const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        ::close(fd);
-        if (free)
-            return port;
-    }
-    return 0;
-}
 
 class PrefsEnginePlays : public Plays {
 protected:
@@ -68,8 +44,9 @@ protected:
 TEST_F(PrefsEnginePlays, EnforcedCartDatesSavedInThePreferencesRefuseAnExpiredCart) {
     admintest::AppFirst app;
     admintest::Dialogs dialogs;
-    engine.port = freePortForPreferences(0);
-    engine.xfrPort = freePortForPreferences(engine.port);
+    // Ports the preferences' rows can hold (5000 to 6999).
+    engine.port = testports::reservePort(5000, 6999);
+    engine.xfrPort = testports::reservePort(5000, 6999);
     ASSERT_TRUE(engine.port && engine.xfrPort);
     start("EnforceCartDates=0\r\n");
     kubtest::Cart expired;
