@@ -34,6 +34,7 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -647,6 +648,15 @@ void TfrmPrefs_v2::showEvent(QShowEvent* e) {
     loading_ = false;
 }
 
+bool TfrmPrefs_v2::event(QEvent* e) {
+    // The hints of the bar's buttons show in the status bar, as a main window shows them.
+    if (e->type() == QEvent::StatusTip) {
+        StatusBar->showMessage(static_cast<QStatusTipEvent*>(e)->tip());
+        return true;
+    }
+    return QDialog::event(e);
+}
+
 void TfrmPrefs_v2::markModified() {
     if (loading_ || modified_)
         return;
@@ -789,14 +799,17 @@ void TfrmPrefs_v2::writeRows(settings::TpvMemIniFile& ini) {
 bool TfrmPrefs_v2::pSavePrefs() {
     const ui::WaitCursor wait;
     // The lists first, each sorted, when it changed.
-    if (CategoriesPage->dataSource().Modified() || categoryList_->Count() != categoryCountAtLoad_) {
+    const bool categoriesChanged =
+        CategoriesPage->dataSource().Modified() || categoryList_->Count() != categoryCountAtLoad_;
+    if (categoriesChanged) {
         if (categoryList_->Count() > 0) {
             categoryList_->SortBy(settings::catName, settings::sortAsciiNoCase);
             CategoriesPage->refresh();
         }
         settings::pSaveCategoryInfo(iniFileName_, QStringLiteral("Cart Masks"));
     }
-    if (StationsPage->dataSource().Modified()) {
+    const bool stationsChanged = StationsPage->dataSource().Modified();
+    if (stationsChanged) {
         if (stationList_->Count() > 0) {
             stationList_->SortBy(settings::stnName, settings::sortLocaleNoCase);
             StationsPage->refresh();
@@ -804,8 +817,16 @@ bool TfrmPrefs_v2::pSavePrefs() {
         settings::pSaveStationsInfo(iniFileName_, QStringLiteral("Stations"));
     }
 
-    settings::TpvMemIniFile durnell(platform::programFolder() + QStringLiteral("Durnell.ini"));
+    settings::TpvMemIniFile durnell(QDir(platform::programFolder()).filePath(QStringLiteral("Durnell.ini")));
     settings::TpvMemIniFile ini(iniFileName_);
+    // The list writers report nothing: the file read back shows whether they reached it.
+    bool listsWritten = true;
+    if (categoriesChanged)
+        listsWritten = ini.ReadInteger(QStringLiteral("Cart Masks"), QStringLiteral("Count"), 0) ==
+                       categoryList_->Count();
+    if (stationsChanged)
+        listsWritten = listsWritten && ini.ReadInteger(QStringLiteral("Stations"), QStringLiteral("Count"),
+                                                       0) == stationList_->Count();
     writeRows(ini);
 
     TEngineMirror mirror;
@@ -823,7 +844,7 @@ bool TfrmPrefs_v2::pSavePrefs() {
     const bool securityWritten = security_.save(ini);
 
     TPrefsSaveState state{Tag, modified_};
-    const bool saved = pWritePrefsFiles(durnell, ini, securityWritten, state);
+    const bool saved = pWritePrefsFiles(durnell, ini, listsWritten && securityWritten, state);
     Tag = state.Tag;
     if (saved) {
         CategoriesPage->dataSource().ClearModified();

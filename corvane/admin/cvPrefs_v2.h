@@ -166,6 +166,7 @@ public:
     const TStationsPage& stationsState() const { return stations_; }
 
 protected:
+    bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void reject() override;

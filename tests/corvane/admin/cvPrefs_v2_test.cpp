@@ -20,6 +20,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -523,6 +525,9 @@ TEST_F(PrefsWindowTest, HelpTopicOfThePage) {
     EXPECT_EQ(w.ApplyButton->toolTip(), "Apply Changes");
     EXPECT_EQ(w.CloseButton->toolTip(), "Close Preferences");
     EXPECT_EQ(w.windowTitle(), "Corvane Preferences");
+    QStatusTipEvent tip(w.ApplyButton->statusTip());
+    QApplication::sendEvent(w.ApplyButton, &tip);
+    EXPECT_EQ(w.StatusBar->currentMessage(), "Apply Changes");
     QStringList tabs;
     for (int page = 0; page < w.PageControl->count(); ++page)
         tabs << w.PageControl->tabText(page);
