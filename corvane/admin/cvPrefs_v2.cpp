@@ -721,7 +721,7 @@ void TfrmPrefs_v2::writeRows(settings::TpvMemIniFile& ini) {
     };
     const auto integer = [&](const QString& s, const char* k, int v) { ini.WriteInteger(s, k, v); };
 
-    integer(kGeneral, "DefaultMode", std::max(0, DefaultMode->value()));
+    integer(kGeneral, "DefaultMode", DefaultMode->value());
     boolean(kGeneral, "LoadLogAtStartup", LoadLogAtStartup);
     boolean(kGeneral, "PlayLogOnStart", PlayLogOnStart);
     boolean(kGeneral, "AutoSegueAutoEnable", AutoSegueAutoEnable);
@@ -746,7 +746,7 @@ void TfrmPrefs_v2::writeRows(settings::TpvMemIniFile& ini) {
     boolean(kDatabase, "AllowRemoteConnections", AllowRemoteConnections);
     str(kDatabase, "LocalServerName", RemoteIdentity->text());
     integer(kParams, "AppLogMaxDays", AppLogMaxDays->value());
-    integer(kGeneral, "EventLogDetail", std::max(0, EventLogDetail->value()));
+    integer(kGeneral, "EventLogDetail", EventLogDetail->value());
 
     boolean(kParams, "EnforceCartDates", EnforceCartDates);
     str(kParams, "TarnAudioDir", AudioPath->text());

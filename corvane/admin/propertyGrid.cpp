@@ -41,19 +41,29 @@ TRadioGroup::TRadioGroup(const QStringList& items, int columns, QWidget* parent)
         group_->addButton(b, i);
         grid->addWidget(b, i / cols, i % cols);
     }
-    connect(group_, &QButtonGroup::idToggled, this, [this](int, bool on) {
-        if (on)
-            emit changed();
+    connect(group_, &QButtonGroup::idToggled, this, [this](int id, bool on) {
+        if (!on)
+            return;
+        value_ = id;
+        emit changed();
     });
 }
 
 int TRadioGroup::value() const {
-    return group_->checkedId();
+    return value_;
 }
 
 void TRadioGroup::setValue(int value) {
-    if (QAbstractButton* b = group_->button(value))
+    value_ = value;
+    if (QAbstractButton* b = group_->button(value)) {
         b->setChecked(true);
+        return;
+    }
+    // A value without a button (a newer file) shows none checked and is kept as it is.
+    group_->setExclusive(false);
+    for (QAbstractButton* b : group_->buttons())
+        b->setChecked(false);
+    group_->setExclusive(true);
 }
 
 // ---- TLookupList

@@ -35,7 +35,8 @@ class TRadioGroup : public QWidget {
     Q_OBJECT
 public:
     TRadioGroup(const QStringList& items, int columns, QWidget* parent = nullptr);
-    int value() const; // -1 when none is checked
+    // The checked button's value, or the value last set when no button has it.
+    int value() const;
     void setValue(int value);
     QButtonGroup* group() const { return group_; }
 
@@ -44,6 +45,7 @@ signals:
 
 private:
     QButtonGroup* group_;
+    int value_ = -1;
 };
 
 // A pick list over the rows of a table: the first column is the text shown in the row, the

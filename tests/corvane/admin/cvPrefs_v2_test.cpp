@@ -249,6 +249,13 @@ TEST_F(PrefsWindowTest, SatelliteAndAnEmptyBackupPathRoundTrip) {
     EXPECT_EQ(again.DefaultMode->value(), 3);
     EXPECT_TRUE(again.DefaultMode->group()->button(3)->isChecked());
     EXPECT_TRUE(again.EnforceCartDates->isChecked());
+    // A mode without a button (a later program's) shows none checked and is written back as read.
+    writeFiles(validCorvaneIni({}, "DefaultMode=7\r\n"));
+    TfrmPrefs_v2& later = open();
+    EXPECT_EQ(later.DefaultMode->group()->checkedButton(), nullptr);
+    later.TcpUserName->setText("x");
+    later.apply();
+    EXPECT_EQ(corvaneValue("General", "DefaultMode"), "7");
 }
 
 // The switcher on the external control port's COM port is refused only while that port is
@@ -596,12 +603,29 @@ TEST_F(PrefsWindowTest, TheDisplayedNodesRow) {
     uitest::whenModalOf<admin::TNodeListEditor>([](admin::TNodeListEditor* e) {
         e->NodeList->item(0)->setCheckState(Qt::Unchecked);
         e->NodeList->item(9)->setCheckState(Qt::Checked);
+        e->NodeList->item(1)->setText("North Site");
         e->accept();
     });
     w.LocalInvNodesButton->click();
     EXPECT_EQ(w.LocalInvNodes->text(), "2,3,10");
     EXPECT_EQ(w.localInvNodes(), "1,2,9");
     EXPECT_TRUE(w.isModified());
+    w.apply();
+    ASSERT_EQ(w.Tag, 1);
+    EXPECT_EQ(corvaneValue("Params", "LocalInvNodes"), "1,2,9");
+    EXPECT_TRUE(corvaneValue("Params", "DefSiteNames")
+                    .startsWith("\"Station Node 01\",\"North Site\",\"Station Node 03\""));
+    // Shown again as saved.
+    TfrmPrefs_v2& again = open();
+    EXPECT_EQ(again.LocalInvNodes->text(), "2,3,10");
+    QStringList names;
+    uitest::whenModalOf<admin::TNodeListEditor>([&](admin::TNodeListEditor* e) {
+        names = e->names();
+        e->reject();
+    });
+    again.LocalInvNodesButton->click();
+    EXPECT_EQ(names.value(1), "North Site");
+    EXPECT_EQ(names.size(), 64);
 }
 
 // Enabling the configuration security asks for the new password; the save stores only its hash
