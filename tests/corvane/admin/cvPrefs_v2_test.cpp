@@ -408,6 +408,7 @@ TEST_F(PrefsWindowTest, TheCloseQuestion) {
 // "Durnell.ini" made a folder: the warning names it, nothing counts as saved and "Corvane.ini"
 // stays as it was.
 TEST_F(PrefsWindowTest, AnEngineFileThatCannotBeWrittenKeepsTheMainFile) {
+    eventlog::pStartAppEventLogDays(14);
     writeFiles(validCorvaneIni());
     ASSERT_TRUE(QFile::remove(durnellIni));
     ASSERT_TRUE(QDir().mkdir(durnellIni));
@@ -422,6 +423,12 @@ TEST_F(PrefsWindowTest, AnEngineFileThatCannotBeWrittenKeepsTheMainFile) {
     EXPECT_TRUE(w.ApplyButton->isEnabled());
     EXPECT_EQ(fixtures::readFile(corvaneIni), corvane);
     EXPECT_TRUE(QFileInfo(durnellIni).isDir());
+    eventlog::pStopAppEventLog();
+    const QStringList files = QDir(db.home.path()).entryList({"*_Corvane_EventLog.Txt"}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(
+        fixtures::readFile(db.home.filePath(files[0]))
+            .contains(("Unable to save the preferences to " + durnellIni + ". [pSavePrefs]").toUtf8()));
 }
 
 // A missing engine file is made by the save.
