@@ -170,6 +170,14 @@ QToolButton* barButton(QWidget* parent, const QString& text, const QString& hint
     return b;
 }
 
+// A row's "New" button, with the module's picture.
+QToolButton* newButton(TPropertyEditor* row) {
+    QToolButton* b = row->addButton(QStringLiteral("New"));
+    b->setIcon(Tdm_cvGaphics::instance().icon(ciNew));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    return b;
+}
+
 } // namespace
 
 TfrmPrefs_v2::TfrmPrefs_v2(database::TDMNexus* nexus, QWidget* owner)
@@ -263,7 +271,7 @@ void TfrmPrefs_v2::buildGeneral() {
                                QToolButton*& remove) {
         TPropertyEditor* e = g->addRow(start, caption);
         list = e->addLookup({QStringLiteral("Action Name"), QStringLiteral("Action ID")});
-        add = e->addButton(QStringLiteral("New"));
+        add = newButton(e);
         remove = e->addButton(QStringLiteral("Remove"));
         TLookupList* row = list;
         connect(add, &QToolButton::clicked, this, [this, row] { newAction(row); });
@@ -277,7 +285,7 @@ void TfrmPrefs_v2::buildGeneral() {
         TPropertyEditor* e = g->addRow(switcher, QStringLiteral("Select Switcher"));
         AudioSwitcher = e->addLookup(
             {QStringLiteral("Device Name"), QStringLiteral("Port"), QStringLiteral("Type")}, {2});
-        SwitcherNew = e->addButton(QStringLiteral("New"));
+        SwitcherNew = newButton(e);
         SwitcherRemove = e->addButton(QStringLiteral("Remove"));
         connect(SwitcherNew, &QToolButton::clicked, this, [this] { newSwitcher(); });
         connect(SwitcherRemove, &QToolButton::clicked, this, [this] { removeSwitcher(); });

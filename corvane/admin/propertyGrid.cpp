@@ -355,8 +355,11 @@ bool TPropertyGrid::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         const auto* popupOwner = qobject_cast<QComboBox*>(watched);
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab) &&
-            !(popupOwner && popupOwner->view()->isVisible())) {
+        const auto* w = qobject_cast<QWidget*>(watched);
+        // Keys in a list's open popup (a window of its own) choose there.
+        const bool inPopup =
+            (w && w->window() != window()) || (popupOwner && popupOwner->view()->isVisible());
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab) && !inPopup) {
             if (QTreeWidgetItem* row = rowOfWidget(watched))
                 if (focusNextRow(row))
                     return true;

@@ -757,3 +757,22 @@ TEST_F(PrefsWindowTest, TheAddressRowTakesAddressesAndHostNames) {
         EXPECT_EQ(w.IPAddress->text(), c.shown) << c.typed;
     }
 }
+
+// Enter in a pick list's open popup chooses there and stays on the row.
+TEST_F(PrefsWindowTest, EnterInAnOpenListChoosesThere) {
+    addDevice("Matrix", 1);
+    addDevice("Router", 2);
+    writeFiles(validCorvaneIni());
+    TfrmPrefs_v2& w = open();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.GeneralGrid->focusRow(w.GeneralGrid->findRow("Select Switcher"));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.AudioSwitcher));
+    w.AudioSwitcher->showPopup();
+    QAbstractItemView* view = w.AudioSwitcher->view();
+    QTRY_VERIFY(view->isVisible());
+    view->setCurrentIndex(view->model()->index(1, 0));
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(w.AudioSwitcher->currentName(), "Router");
+    EXPECT_TRUE(w.isModified());
+}
