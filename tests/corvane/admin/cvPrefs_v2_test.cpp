@@ -776,3 +776,51 @@ TEST_F(PrefsWindowTest, EnterInAnOpenListChoosesThere) {
     EXPECT_EQ(w.AudioSwitcher->currentName(), "Router");
     EXPECT_TRUE(w.isModified());
 }
+
+// The checks that ask: the answer decides whether the save goes on.
+TEST_F(PrefsWindowTest, QuestionsOfTheChecksDecideTheSave) {
+    const QString missing = db.home.filePath("gone");
+    const QByteArray noStations =
+        "[General]\r\nDefaultStation=NOT ASSIGNED\r\n\r\n[Params]\r\nGenLocalInv=False\r\n";
+    const struct {
+        const char* name;
+        QByteArray ini;
+        QString question, answer;
+        int tag, page;
+    } cases[] = {
+        {"missing audio path, go on",
+         validCorvaneIni({}, {}, "GenLocalInv=True\r\nTarnAudioDir=" + missing.toUtf8() + "\r\n"),
+         "Audio Properties: The Audio Path does not exist.\r\nOK to continue?", "Yes", 1,
+         TfrmPrefs_v2::pgGeneral},
+        {"missing audio path, stop",
+         validCorvaneIni({}, {}, "GenLocalInv=True\r\nTarnAudioDir=" + missing.toUtf8() + "\r\n"),
+         "Audio Properties: The Audio Path does not exist.\r\nOK to continue?", "Cancel", 0,
+         TfrmPrefs_v2::pgAudioProperties},
+        {"no default station, none assigned", validCorvaneIni({}, "DefaultStationGUID=\r\n"),
+         "Stations: No default station is assigned.\r\nDo you want to assign one?", "No", 1,
+         TfrmPrefs_v2::pgGeneral},
+        {"no default station, assign one", validCorvaneIni({}, "DefaultStationGUID=\r\n"),
+         "Stations: No default station is assigned.\r\nDo you want to assign one?", "Yes", 0,
+         TfrmPrefs_v2::pgStations},
+        {"no stations, go on", noStations, "Stations: No Stations are defined.\r\nOK to continue?", "Yes", 1,
+         TfrmPrefs_v2::pgGeneral},
+        {"no stations, stop", noStations, "Stations: No Stations are defined.\r\nOK to continue?", "No", 0,
+         TfrmPrefs_v2::pgStations},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFiles(c.ini);
+        TfrmPrefs_v2& w = open();
+        w.TcpUserName->setText("changed");
+        answers->service.presets() = platform::PresetAnswers();
+        answers->service.presets().add(c.question, c.answer);
+        answers->seen.clear();
+        w.apply();
+        EXPECT_TRUE(asked(c.question + "=" + c.answer)) << answers->seen.join("\n").toStdString();
+        EXPECT_EQ(w.Tag, c.tag);
+        EXPECT_EQ(w.PageControl->currentIndex(), c.page);
+        if (c.answer == "Yes" && c.page == TfrmPrefs_v2::pgStations) {
+            EXPECT_TRUE(asked("Select the station, then click [Set Default Station] button."));
+        }
+    }
+}
