@@ -450,6 +450,9 @@ void TfrmPrefs_v2::buildUserInterface() {
     QTreeWidgetItem* sec = g->addCategory(QStringLiteral("Security Preferences"));
     QTreeWidgetItem* enable = nullptr;
     SecEnb = g->addRow(sec, QStringLiteral("Enable Configuration Security"), &enable)->addCheck();
+    const QString secHint = QStringLiteral("If checked, users must enter a password to access Preferences");
+    SecEnb->setToolTip(secHint);
+    enable->setToolTip(0, secHint);
     QTreeWidgetItem* password = nullptr;
     g->addRow(enable, QStringLiteral("Password"), &password);
     password->setHidden(true);

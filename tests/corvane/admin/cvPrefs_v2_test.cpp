@@ -673,6 +673,12 @@ TEST_F(PrefsWindowTest, SecurityRowsAndTheLoadLine) {
     uitest::whenModalOf<admin::TfrmPwdOnly>([](admin::TfrmPwdOnly* d) { d->CancelButton->click(); });
     again.SecEnb->click();
     EXPECT_FALSE(again.SecEnb->isChecked());
+    EXPECT_EQ(again.SecEnb->toolTip(), "If checked, users must enter a password to access Preferences");
+    again.TcpUserName->setText("x");
+    again.apply();
+    ASSERT_EQ(again.Tag, 1);
+    EXPECT_EQ(corvaneValue("General", "SecEnb"), "False");
+    EXPECT_EQ(corvaneValue("General", "SecPwd"), "<absent>");
 }
 
 // "Maintain List": the list written at once; its default server becomes the row's value.
