@@ -52,7 +52,6 @@ const QString kDatabase = QStringLiteral("Database");
 const QString kExternal = QStringLiteral("ExternalControl");
 const QString kRemoteStart = QStringLiteral("RemoteStart");
 const QString kTCPIP = QStringLiteral("TCPIP");
-const QString kColors = QStringLiteral("Colors");
 const QString kLogSource = QStringLiteral("Corvane 2");
 
 const QStringList kBaudRates = {"57600", "38400", "19200", "9600", "4800", "2400", "1200"};
@@ -576,18 +575,7 @@ void TfrmPrefs_v2::pLoadPrefs() {
     check(EnableDoubleClick, boolean(QStringLiteral("OpenDlg"), "EnableDoubleClick"));
     check(CopyLogDescToTitle, boolean(QStringLiteral("MainUI"), "CopyLogDescToTitle"));
     TLogDisplayColors colors;
-    colors.LogFontName = str(kColors, "LogFontName", colors.LogFontName);
-    colors.LogFontSize = integer(kColors, "LogFontSize", colors.LogFontSize);
-    colors.LogFontBold = boolean(kColors, "LogFontBold", colors.LogFontBold);
-    colors.ProbCartBG = str(kColors, "ProbCartBG", colors.ProbCartBG);
-    colors.ProbCartFG = str(kColors, "ProbCartFG", colors.ProbCartFG);
-    colors.ProbCartBold = boolean(kColors, "ProbCartBold", colors.ProbCartBold);
-    colors.DirectiveBG = str(kColors, "DirectiveBG", colors.DirectiveBG);
-    colors.DirectiveFG = str(kColors, "DirectiveFG", colors.DirectiveFG);
-    colors.LogNoteBG = str(kColors, "LogNoteBG", colors.LogNoteBG);
-    colors.LogNoteFG = str(kColors, "LogNoteFG", colors.LogNoteFG);
-    colors.ProgTitleBG = str(kColors, "ProgTitleBG", colors.ProgTitleBG);
-    colors.ProgTitleFG = str(kColors, "ProgTitleFG", colors.ProgTitleFG);
+    readLogDisplayColors(ini, colors, true);
     setLogColors(colors);
     security_.load(ini);
     setSecurityChecked(security_.enabled());
@@ -788,19 +776,7 @@ void TfrmPrefs_v2::writeRows(settings::TpvMemIniFile& ini) {
 
     boolean(QStringLiteral("OpenDlg"), "EnableDoubleClick", EnableDoubleClick);
     boolean(QStringLiteral("MainUI"), "CopyLogDescToTitle", CopyLogDescToTitle);
-    const TLogDisplayColors c = logColors();
-    str(kColors, "LogFontName", c.LogFontName);
-    integer(kColors, "LogFontSize", c.LogFontSize);
-    ini.WriteBool(kColors, "LogFontBold", c.LogFontBold);
-    str(kColors, "ProbCartBG", c.ProbCartBG);
-    str(kColors, "ProbCartFG", c.ProbCartFG);
-    ini.WriteBool(kColors, "ProbCartBold", c.ProbCartBold);
-    str(kColors, "DirectiveBG", c.DirectiveBG);
-    str(kColors, "DirectiveFG", c.DirectiveFG);
-    str(kColors, "LogNoteBG", c.LogNoteBG);
-    str(kColors, "LogNoteFG", c.LogNoteFG);
-    str(kColors, "ProgTitleBG", c.ProgTitleBG);
-    str(kColors, "ProgTitleFG", c.ProgTitleFG);
+    writeLogDisplayColors(ini, logColors(), true);
 
     str(kGeneral, "DefaultStation", stations_.defaultName);
     str(kGeneral, "DefaultStationGUID", stations_.defaultGUID);
