@@ -36,10 +36,10 @@ inline bool bindable(int port) {
 }
 
 // A free port of 127.0.0.1 held for this test program (its lock is released when the program
-// ends); 0 when none was found.
-inline int reservePort() {
+// ends), from the range given (a setting may allow only some ports); 0 when none was found.
+inline int reservePort(int lowest = 20000, int highest = 32000) {
     static std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<int> pick(20000, 32000);
+    std::uniform_int_distribution<int> pick(lowest, highest);
     const std::string folder = "/tmp/cv-test-ports";
     ::mkdir(folder.c_str(), 01777);
     for (int attempt = 0; attempt < 1000; ++attempt) {

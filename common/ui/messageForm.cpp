@@ -133,6 +133,10 @@ void setHelpHandler(std::function<void(int)> handler) {
     helpHandler = std::move(handler);
 }
 
+void showHelp(int helpContext) {
+    callHelp(helpContext);
+}
+
 QWidget* mainWindow() {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return nullptr;

@@ -71,6 +71,8 @@ private:
 // Called with the help context when a dialog's Help button is pressed; the dialog stays open.
 // No handler: the button does nothing.
 void setHelpHandler(std::function<void(int helpContext)> handler);
+// Opens the help topic through the handler (nothing without one): the windows' "&Help" buttons.
+void showHelp(int helpContext);
 
 // The main window the dialogs centre over: the first visible main window of the application,
 // null when there is none.

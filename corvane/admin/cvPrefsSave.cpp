@@ -1,5 +1,6 @@
 #include "corvane/admin/cvPrefsSave.h"
 
+#include "common/eventlog/pvAppEventLog.h"
 #include "common/settings/pvIniFile.h"
 #include "platform/dialogservice.h"
 
@@ -29,6 +30,10 @@ bool pWritePrefsFiles(settings::TpvMemIniFile& durnell, settings::TpvMemIniFile&
     else if (!corvane.UpdateFile() || !listsWritten)
         failed = corvane.FileName();
     if (!failed.isEmpty()) {
+        eventlog::pLogEvent(QStringLiteral("Corvane 2"),
+                            QStringLiteral("Unable to save the preferences to ") + failed +
+                                QStringLiteral(". [pSavePrefs]"),
+                            eventlog::llNormal);
         platform::ShowWarning(QStringLiteral("Unable to save the preferences to ") + failed +
                               QStringLiteral(".\r\nThe preferences were not saved."));
         state.Modified = true;

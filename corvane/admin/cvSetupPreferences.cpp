@@ -108,17 +108,13 @@ void pConnectToServer(TfrmAutomationSetup& w, const QString& serverName) {
     QString name = serverName;
     if (name.isEmpty()) {
         settings::TpvIniFile ini(w.IniFileName());
-        const int count = ini.ReadInteger(QStringLiteral("DBServerList"), QStringLiteral("ServerCount"), 0);
-        if (count <= 0) {
+        platform::ChoiceRequest r;
+        r.items = listedServerNames(ini);
+        if (r.items.isEmpty()) {
             platform::ShowWarning(QStringLiteral("There are no remote servers defined."), &w);
             return;
         }
-        platform::ChoiceRequest r;
         r.caption = QStringLiteral("Select DB Server");
-        for (int i = 0; i < count; ++i)
-            r.items << ini.ReadString(QStringLiteral("DBServerList"),
-                                      QString::asprintf("RemoteServer_%2.2d", i),
-                                      QStringLiteral("* Unknown Server *"));
         r.checkText = QStringLiteral("Set as Default Server");
         r.owner = &w;
         if (!platform::dialogs().chooseItem(r) || r.selected < 0)

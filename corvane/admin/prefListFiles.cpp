@@ -36,6 +36,29 @@ const ColourKey kColourKeys[] = {
 
 } // namespace
 
+void readLogDisplayColors(const settings::TCustomIniFile& ini, TLogDisplayColors& colors, bool withFont) {
+    const TLogDisplayColors defaults;
+    if (withFont) {
+        colors.LogFontName = ini.ReadString(kColors, QStringLiteral("LogFontName"), defaults.LogFontName);
+        colors.LogFontSize = ini.ReadInteger(kColors, QStringLiteral("LogFontSize"), defaults.LogFontSize);
+        colors.LogFontBold = ini.ReadBool(kColors, QStringLiteral("LogFontBold"), defaults.LogFontBold);
+    }
+    for (const ColourKey& k : kColourKeys)
+        colors.*k.text = ini.ReadString(kColors, QLatin1String(k.key), defaults.*k.text);
+    colors.ProbCartBold = ini.ReadBool(kColors, QStringLiteral("ProbCartBold"), defaults.ProbCartBold);
+}
+
+void writeLogDisplayColors(settings::TCustomIniFile& ini, const TLogDisplayColors& colors, bool withFont) {
+    if (withFont) {
+        ini.WriteString(kColors, QStringLiteral("LogFontName"), colors.LogFontName);
+        ini.WriteInteger(kColors, QStringLiteral("LogFontSize"), colors.LogFontSize);
+        ini.WriteBool(kColors, QStringLiteral("LogFontBold"), colors.LogFontBold);
+    }
+    for (const ColourKey& k : kColourKeys)
+        ini.WriteString(kColors, QLatin1String(k.key), colors.*k.text);
+    ini.WriteBool(kColors, QStringLiteral("ProbCartBold"), colors.ProbCartBold);
+}
+
 bool pExportLogColors(const TLogDisplayColors& colors, const QString& programFolder, QWidget* owner) {
     const QString file = platform::PromptForFileName(
         platform::FileRequestKind::Save, QStringLiteral("LogColors Display File Name"), kLcfFilter,
@@ -46,14 +69,7 @@ bool pExportLogColors(const TLogDisplayColors& colors, const QString& programFol
         platform::MessageDlg(QStringLiteral("Do you want to save font settings, too?"),
                              platform::MsgDlgType::mtConfirmation, platform::mbYesNo) == platform::mrYes;
     settings::TpvMemIniFile ini(file);
-    if (fonts) {
-        ini.WriteString(kColors, QStringLiteral("LogFontName"), colors.LogFontName);
-        ini.WriteInteger(kColors, QStringLiteral("LogFontSize"), colors.LogFontSize);
-        ini.WriteBool(kColors, QStringLiteral("LogFontBold"), colors.LogFontBold);
-    }
-    for (const ColourKey& k : kColourKeys)
-        ini.WriteString(kColors, QLatin1String(k.key), colors.*k.text);
-    ini.WriteBool(kColors, QStringLiteral("ProbCartBold"), colors.ProbCartBold);
+    writeLogDisplayColors(ini, colors, fonts);
     if (!ini.UpdateFile()) {
         platform::ShowWarning(QStringLiteral("Unable to write the file ") + file, owner);
         return false;
@@ -74,17 +90,11 @@ bool pImportLogColors(TLogDisplayColors& colors, const QString& programFolder, Q
             QStringLiteral("No log color information exists in file.\r\nSource File Name: ") + file, owner);
         return false;
     }
-    if (ini.ValueExists(kColors, QStringLiteral("LogFontName")) &&
+    const bool fonts =
+        ini.ValueExists(kColors, QStringLiteral("LogFontName")) &&
         platform::MessageDlg(QStringLiteral("Load font information?"), platform::MsgDlgType::mtConfirmation,
-                             platform::mbYesNo) == platform::mrYes) {
-        colors.LogFontName = ini.ReadString(kColors, QStringLiteral("LogFontName"), QStringLiteral("Arial"));
-        colors.LogFontSize = ini.ReadInteger(kColors, QStringLiteral("LogFontSize"), 10);
-        colors.LogFontBold = ini.ReadBool(kColors, QStringLiteral("LogFontBold"), false);
-    }
-    const TLogDisplayColors defaults;
-    for (const ColourKey& k : kColourKeys)
-        colors.*k.text = ini.ReadString(kColors, QLatin1String(k.key), defaults.*k.text);
-    colors.ProbCartBold = ini.ReadBool(kColors, QStringLiteral("ProbCartBold"), false);
+                             platform::mbYesNo) == platform::mrYes;
+    readLogDisplayColors(ini, colors, fonts);
     logLine(QStringLiteral("Preferences: Log Colors info imported from ") + file + QLatin1Char('.'));
     return true;
 }

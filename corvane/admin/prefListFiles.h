@@ -7,6 +7,10 @@
 
 class QWidget;
 
+namespace settings {
+class TCustomIniFile;
+}
+
 namespace admin {
 
 // The log display rows as the preferences window holds them: colours as their settings texts
@@ -25,6 +29,11 @@ struct TLogDisplayColors {
     QString ProgTitleBG = QStringLiteral("clLime");
     QString ProgTitleFG = QStringLiteral("clNavy");
 };
+
+// The rows as section "Colors" of a settings file holds them (the font rows only when asked);
+// absent keys read as the defaults above.
+void readLogDisplayColors(const settings::TCustomIniFile& ini, TLogDisplayColors& colors, bool withFont);
+void writeLogDisplayColors(settings::TCustomIniFile& ini, const TLogDisplayColors& colors, bool withFont);
 
 // "Export Log Display Colors": false when cancelled or the file could not be written (warned).
 bool pExportLogColors(const TLogDisplayColors& colors, const QString& programFolder,

@@ -56,6 +56,15 @@ bool storedForm(const settings::TCustomIniFile& ini, const TServerEntry& e, QStr
 
 } // namespace
 
+QStringList listedServerNames(const settings::TCustomIniFile& ini) {
+    QStringList names;
+    const int count = ini.ReadInteger(kList, QStringLiteral("ServerCount"), 0);
+    for (int i = 0; i < count; ++i)
+        names << ini.ReadString(kList, entryKey("RemoteServer_%2.2d", i),
+                                QStringLiteral("* Unknown Server *"));
+    return names;
+}
+
 void loadServerList(const settings::TCustomIniFile& ini, std::vector<TServerEntry>& rows,
                     TServerEntry& defaultServer) {
     defaultServer = readLogin(ini, ini.ReadString(kDatabase, QStringLiteral("DefRemoteServer"), QString()),

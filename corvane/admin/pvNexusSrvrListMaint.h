@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -87,6 +88,8 @@ void pMaintainServerListCommand(settings::TCustomIniFile& ini, QWidget* owner,
                                 std::function<bool(QStringList&)> getServerList = {},
                                 std::function<int(TfrmNxServerMaintDlg&)> show = {});
 
+// The names of [DBServerList] in list order ("* Unknown Server *" where a name is missing).
+QStringList listedServerNames(const settings::TCustomIniFile& ini);
 // The list and the default as the settings file holds them, passwords opened where they can be.
 void loadServerList(const settings::TCustomIniFile& ini, std::vector<TServerEntry>& rows,
                     TServerEntry& defaultServer);

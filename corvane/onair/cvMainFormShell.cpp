@@ -17,6 +17,7 @@
 #include "common/ui/pvUtils.h"
 #include "common/ui/textListFile.h"
 #include "corvane/admin/cvConfigPassword.h"
+#include "corvane/admin/cvPrefs_v2.h"
 #include "corvane/admin/dxCntDnClk.h"
 #include "corvane/admin/frmValidateRiboLog.h"
 #include "corvane/logedit/logEditor.h"
@@ -118,6 +119,16 @@ void TfrmCVMainForm::createShellMenus() {
             break;
         }
         return TPasswordCheck::Cancelled;
+    };
+    // The preferences window, modal over this window for the running station; true when it saved.
+    shellHooks.showPreferences = [this](const QString& stationGUID, int) {
+        admin::TfrmPrefs_v2 prefs(DMNexus(), this);
+        prefs.setRunningStationGUID(stationGUID);
+        prefs.EnterAutomationSetup = [this](int page) { pEnterAutomationSetup(page); };
+        if (database::TDMNexus* nexus = DMNexus())
+            prefs.GetServerList = [nexus](QStringList& names) { return nexus->fGetNXServerNameList(names); };
+        prefs.exec();
+        return prefs.Tag == 1;
     };
     // File: "Validate Log".
     mnuValidateLog_ = named(new QAction(QStringLiteral("Validate Log"), this), "mnuValidateLog");

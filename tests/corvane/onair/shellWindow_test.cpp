@@ -5,6 +5,7 @@
 #include "common/settings/iniEditor.h"
 #include "common/ui/aboutDX.h"
 #include "corvane/admin/cvConfigPassword.h"
+#include "corvane/admin/cvPrefs_v2.h"
 #include "corvane/logedit/inventoryView.h"
 #include "corvane/logedit/logEditor.h"
 #include "corvane/logedit/logGridView.h"
@@ -814,6 +815,33 @@ TEST_F(Preferences, TheStoredPasswordOpensThem) {
         EXPECT_EQ(asked, c.asked) << c.text;
     }
     platform::setDialogService(&shellDialogs);
+}
+
+// The entry's own window: the preferences, modal, for the running station; closed untouched it
+// reports no save and writes nothing.
+TEST_F(Preferences, TheEntryOpensThePreferencesWindow) {
+    startShell();
+    const auto readIni = [this] {
+        QFile f(station.file("Corvane.ini"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = readIni();
+    QString running;
+    bool modal = false;
+    std::function<void()> poll = [&] {
+        if (auto* w = qobject_cast<admin::TfrmPrefs_v2*>(QApplication::activeModalWidget())) {
+            modal = w->isModal();
+            running = w->stationsState().runningGUID;
+            w->close();
+            return;
+        }
+        QTimer::singleShot(20, poll);
+    };
+    QTimer::singleShot(0, poll);
+    form->pDoPreferences();
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(running, "{6B0F3A2C-0000-4000-8000-000000000001}");
+    EXPECT_EQ(readIni(), before);
 }
 
 TEST_F(Preferences, ACancelledWindowOnlyRereadsMasksAndStations) {
