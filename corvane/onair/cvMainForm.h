@@ -389,6 +389,12 @@ public:
     void pSaveDeckSettings();
     void pPlayDroppedItem(int channel, const QMimeData* data);
     bool fDeckDragOver(const QMimeData* data) const;
+    void pDeckDragDrop(int channel, const QMimeData* data);
+    bool Deck1DescDragOver(const QMimeData* data) const;
+    void Deck1DescDragDrop(const QMimeData* data);
+    void puMnuPlayCartClick(const QString& cart);
+    void puMnuPlayCart2Click(const QString& cart);
+    void puMnuPlayCart3Click(const QString& cart);
     // A drag over the log information label above a grid is refused, and the grid's drag
     // scrolling stops.
     void LogInfoLabelDragOver(QDragMoveEvent* event);

@@ -195,7 +195,14 @@ void TfrmCVMainForm::mnuEnableDoubleClickInvClick() {
 
 // The inventory view's plays and its clipboard item, and its pop-up's double-click item.
 void TfrmCVMainForm::connectInventoryToDecks(logedit::TInventoryView* view) {
-    view->pPlayInvCart = [this](const QString& cart, int channel) { pPlayInvCart(cart, channel); };
+    view->pPlayInvCart = [this](const QString& cart, int channel) {
+        if (channel == 1)
+            puMnuPlayCart2Click(cart);
+        else if (channel == 2)
+            puMnuPlayCart3Click(cart);
+        else
+            puMnuPlayCartClick(cart);
+    };
     view->pAddInvCartToClipboard = [this](const QString& cart) { pAddInvCartToClipboard(cart); };
     view->popupMenu()->addSeparator();
     view->popupMenu()->addAction(mnuEnableDoubleClickInv_);
@@ -342,11 +349,39 @@ bool TfrmCVMainForm::fDeckDragOver(const QMimeData* data) const {
     return D2Queue_ && D2Queue_->D2QueueDragOver(data);
 }
 
+void TfrmCVMainForm::pDeckDragDrop(int channel, const QMimeData* data) {
+    logLine("User dropped cart on Deck " + QString::number(channel + 1) + ".");
+    pPlayDroppedItem(channel, data);
+}
+
+// Deck 1 (its picture, number, description, cart and time labels) takes what the other decks
+// take: a cart of the inventory, a row of a log grid or a line of the audio clipboard.
+bool TfrmCVMainForm::Deck1DescDragOver(const QMimeData* data) const {
+    return fDeckDragOver(data);
+}
+
+void TfrmCVMainForm::Deck1DescDragDrop(const QMimeData* data) {
+    logLine(QStringLiteral("User dropped cart on Deck 1."));
+    pPlayDroppedItem(0, data);
+}
+
 void TfrmCVMainForm::LogInfoLabelDragOver(QDragMoveEvent* event) {
     // A row dragged up out of its grid passes over the label: the grid stops scrolling.
     event->ignore();
     if (logEditor_)
         logEditor_->OvcLogTableEndDrag();
+}
+
+// The inventory pop-up's "Play Cart (Channel 1)" to "(Channel 3)" on the selected cart; the first
+// is also the double click's play while "Play Inventory with [Doublie-Click]" is checked.
+void TfrmCVMainForm::puMnuPlayCartClick(const QString& cart) {
+    pPlayInvCart(cart, 0);
+}
+void TfrmCVMainForm::puMnuPlayCart2Click(const QString& cart) {
+    pPlayInvCart(cart, 1);
+}
+void TfrmCVMainForm::puMnuPlayCart3Click(const QString& cart) {
+    pPlayInvCart(cart, 2);
 }
 
 void TfrmCVMainForm::pPlayInvCart(const QString& cartText, int channel) {

@@ -137,15 +137,16 @@ bool TfrmCVMainForm::fFormEventFilter(QObject* watched, QEvent* event) {
             if (watched != decks_[size_t(ch)])
                 continue;
             auto* de = static_cast<QDropEvent*>(event);
-            if (!fDeckDragOver(de->mimeData())) {
+            if (!(ch == 0 ? Deck1DescDragOver(de->mimeData()) : fDeckDragOver(de->mimeData()))) {
                 de->ignore();
                 return true;
             }
             de->acceptProposedAction();
             if (type == QEvent::Drop) {
-                logLine(ch == 0 ? QStringLiteral("User dropped cart on Deck 1.")
-                                : "User dropped cart on Deck " + QString::number(ch + 1) + ".");
-                pPlayDroppedItem(ch, de->mimeData());
+                if (ch == 0)
+                    Deck1DescDragDrop(de->mimeData());
+                else
+                    pDeckDragDrop(ch, de->mimeData());
             }
             return true;
         }

@@ -6,6 +6,7 @@
 #include "common/formats/pvRibo_AdtRpt_Thread.h"
 #include "common/settings/pvIniFile.h"
 #include "corvane/logedit/dragItem.h"
+#include "corvane/logedit/inventoryView.h"
 #include "corvane/logedit/logEditor.h"
 #include "corvane/logedit/logPages.h"
 #include "corvane/onair/audioClipboard.h"
@@ -209,6 +210,13 @@ TEST_F(Decks, InventoryPlaysOnAChannel) {
     EXPECT_EQ(playCommands(), QStringList{"5PAB1 L2"});
     EXPECT_EQ(lastEntry()->Source, psINV);
     EXPECT_EQ(session().Channels[2].LastPlaySource, psINV);
+    // The inventory pop-up's "Play Cart (Channel 1)" to "(Channel 3)" reach their own channels.
+    logedit::TInventoryView* view = form->InventoryView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->pPlayInvCart);
+    for (int channel : {0, 1, 2})
+        view->pPlayInvCart("CD34", channel);
+    EXPECT_EQ(playCommands(), QStringList({"5PAB1 L2", "5PCD34L0", "5PCD34L1", "5PCD34L2"}));
 }
 
 TEST_F(Decks, DeckSettingsRestoredAndSaved) {
