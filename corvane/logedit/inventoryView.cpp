@@ -217,11 +217,8 @@ void TInventoryTable::typeSearch(const QString& text) {
 }
 
 void TInventoryTable::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_A && event->modifiers() == Qt::ControlModifier) {
-        if (ctrlA)
-            ctrlA();
+    if (keyDown && keyDown(event->key(), event->modifiers()))
         return;
-    }
     const QString text = event->text();
     if (!text.isEmpty() && text[0].isPrint() &&
         !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
@@ -303,18 +300,15 @@ TInventoryView::TInventoryView(TMainLogs& logs, QWidget* parent)
         if (editCartHeader && !currentCart().isEmpty())
             editCartHeader(currentCart());
     });
-    connect(action("Add Cart to Clipboard"), &QAction::triggered, this, [this] {
-        if (pAddInvCartToClipboard && !currentCart().isEmpty())
-            pAddInvCartToClipboard(currentCart());
-    });
+    connect(action("Add Cart to Clipboard"), &QAction::triggered, this,
+            [this] { puMnuAddToClipboardClick(); });
     connect(action("Manually Update Local Inventory"), &QAction::triggered, this, [this] {
         if (forceInvUpdate)
             forceInvUpdate();
     });
     connect(action("Load Inventory"), &QAction::triggered, this, [this] { logs_.LoadInventory1Click(); });
-    table_->ctrlA = [this] {
-        if (pAddInvCartToClipboard && !currentCart().isEmpty())
-            pAddInvCartToClipboard(currentCart());
+    table_->keyDown = [this](int key, Qt::KeyboardModifiers modifiers) {
+        return OvcDataRptViewInvKeyDown(key, modifiers);
     };
     connect(table_, &QAbstractItemView::doubleClicked, this, [this] {
         if (playOnDoubleClick && pPlayInvCart && !currentCart().isEmpty())
@@ -394,6 +388,18 @@ bool TInventoryView::dragOverInventory(QEvent* event) {
     default:
         return false;
     }
+}
+
+void TInventoryView::puMnuAddToClipboardClick() {
+    if (pAddInvCartToClipboard && !currentCart().isEmpty())
+        pAddInvCartToClipboard(currentCart());
+}
+
+bool TInventoryView::OvcDataRptViewInvKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+    if (key != Qt::Key_A || modifiers != Qt::ControlModifier)
+        return false;
+    puMnuAddToClipboardClick();
+    return true;
 }
 
 QAction* TInventoryView::action(const QString& text) const {

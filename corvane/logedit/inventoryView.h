@@ -98,8 +98,8 @@ public:
     explicit TInventoryTable(QWidget* parent = nullptr);
     // Starts dragging the current item's cart (the drag item of the log editing); empty: no drag.
     std::function<void(const QString& cart)> startDrag;
-    // Ctrl+A: the current cart to the audio clipboard.
-    std::function<void()> ctrlA;
+    // The keys the view takes before the table (true when taken).
+    std::function<bool(int key, Qt::KeyboardModifiers modifiers)> keyDown;
     // Moves to the first cart starting with the typed text (keys within 1500 ms add to it).
     void typeSearch(const QString& text);
 
@@ -137,6 +137,10 @@ public:
     // to the clipboard. Empty: their items are disabled.
     std::function<void(const QString& cart, int channel)> pPlayInvCart;
     std::function<void(const QString& cart)> pAddInvCartToClipboard;
+    // "Add Cart to Clipboard": the current cart through the clipboard's hook.
+    void puMnuAddToClipboardClick();
+    // The table's keys: Ctrl+A adds the current cart to the clipboard. True when taken.
+    bool OvcDataRptViewInvKeyDown(int key, Qt::KeyboardModifiers modifiers);
     // The header dialog of a cart and the manual update (the scan control).
     std::function<void(const QString& cart)> editCartHeader;
     std::function<void()> forceInvUpdate;
