@@ -285,8 +285,12 @@ TEST(MultiCutStore, PlayersAndTheCleanupShareTheLock) {
     store.pCreateMultiCutStore(10);
     std::atomic<bool> stop{false};
     std::thread cleaner([&] {
-        while (!stop)
+        while (!stop) {
             store.CleanupThreadCleanup([](const QString& f) { return !f.startsWith("gone"); });
+            // The engine runs the clean-up on a timer. Run back to back, a pass takes the lock
+            // again before the waiting player gets it (the mutex is not fair) and starves it.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
     });
     for (int i = 0; i < 2000; ++i) {
         store.addMultiCutCart(cartWithCuts(QString(i % 2 ? "gone" : "kept") + QString::number(i), {1, 2}));
