@@ -145,18 +145,6 @@ public:
     }
 };
 
-// The row a refusal of the audio checks concerns, found in the order the checks run.
-QString refusedAudioRow(const TAudioRows& r) {
-    const QString path = QStringLiteral("Audio Path"),
-                  backup = QStringLiteral("Backup Audio Path (Optional)");
-    if (r.generateInventory && (r.audioPath.isEmpty() || !QFileInfo(r.audioPath).isDir()))
-        return path;
-    if (!r.backupPath.isEmpty() &&
-        (r.audioPath.compare(r.backupPath, Qt::CaseInsensitive) == 0 || !QFileInfo(r.backupPath).isDir()))
-        return backup;
-    return QStringLiteral("Listen Port");
-}
-
 QToolButton* barButton(QWidget* parent, const QString& text, const QString& hint, TcvImage image) {
     auto* b = new QToolButton(parent);
     b->setText(text);
@@ -698,9 +686,14 @@ bool TfrmPrefs_v2::pValidatePrefs() {
     audio.backupPath = BackupAudioPath->text();
     audio.listenPort = ListenPort->value();
     audio.xfrPort = XfrPort->value();
-    if (fCheckAudioRows(audio) != TPrefsPage::None) {
+    TAudioRow refused = TAudioRow::None;
+    if (fCheckAudioRows(audio, &refused) != TPrefsPage::None) {
         showPage(pgAudioProperties);
-        AudioGrid->focusRow(AudioGrid->findRow(refusedAudioRow(audio)));
+        const QString row = refused == TAudioRow::AudioPath ? QStringLiteral("Audio Path")
+                            : refused == TAudioRow::BackupPath
+                                ? QStringLiteral("Backup Audio Path (Optional)")
+                                : QStringLiteral("Listen Port");
+        AudioGrid->focusRow(AudioGrid->findRow(row));
         return false;
     }
     // 8. The password.

@@ -55,32 +55,39 @@ TPrefsPage fCheckDefaultStation(const settings::TGeneralDataSet& stations, const
     return TPrefsPage::None;
 }
 
-TPrefsPage fCheckAudioRows(const TAudioRows& r) {
+TPrefsPage fCheckAudioRows(const TAudioRows& r, TAudioRow* refused) {
+    auto refuse = [refused](TAudioRow row) {
+        if (refused)
+            *refused = row;
+        return TPrefsPage::AudioProperties;
+    };
+    if (refused)
+        *refused = TAudioRow::None;
     if (r.generateInventory) {
         if (r.audioPath.isEmpty()) {
             platform::ShowInformation(
                 QStringLiteral("Audio Properties: You must select an Audio Path when\r\n"
                                "Generate and Use Local Inventory is enabled."));
-            return TPrefsPage::AudioProperties;
+            return refuse(TAudioRow::AudioPath);
         }
         if (!QFileInfo(r.audioPath).isDir() &&
             !askYes(QStringLiteral("Audio Properties: The Audio Path does not exist.\r\nOK to continue?")))
-            return TPrefsPage::AudioProperties;
+            return refuse(TAudioRow::AudioPath);
     }
     if (!r.audioPath.isEmpty() && !r.backupPath.isEmpty() &&
         r.audioPath.compare(r.backupPath, Qt::CaseInsensitive) == 0) {
         platform::ShowWarning(
             QStringLiteral("Audio Properties: The Audio Path and Backup Audio Path\r\ncannot be the same."));
-        return TPrefsPage::AudioProperties;
+        return refuse(TAudioRow::BackupPath);
     }
     if (!r.backupPath.isEmpty() && !QFileInfo(r.backupPath).isDir() &&
         !askYes(QStringLiteral("Audio Properties: The Backup Audio Path does not exist.\r\nOK to continue?")))
-        return TPrefsPage::AudioProperties;
+        return refuse(TAudioRow::BackupPath);
     if (r.listenPort == r.xfrPort) {
         platform::ShowWarning(
             QStringLiteral("Audio Properties: The Listen Port and File Transfer Port\r\nvalues "
                            "must be different."));
-        return TPrefsPage::AudioProperties;
+        return refuse(TAudioRow::ListenPort);
     }
     return TPrefsPage::None;
 }

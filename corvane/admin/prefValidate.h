@@ -29,7 +29,9 @@ struct TAudioRows {
     int listenPort = 5391;
     int xfrPort = 6001;
 };
-TPrefsPage fCheckAudioRows(const TAudioRows& rows);
+// The row a refusal concerns, for the caller to focus.
+enum class TAudioRow { None, AudioPath, BackupPath, ListenPort };
+TPrefsPage fCheckAudioRows(const TAudioRows& rows, TAudioRow* refused = nullptr);
 
 // "Select COM Port": COM1 to COM8, each with the device it opens ([SerialPorts] COMn of the
 // settings file, else /dev/ttyS(n-1)), those found on this machine marked "(present)". The

@@ -29,38 +29,54 @@ TEST(PrefsValidate, AudioRows) {
         bool yes;
         TPrefsPage page;
         const char* message;
+        TAudioRow row;
     } cases[] = {
         {{true, "", "", 5391, 6001},
          true,
          TPrefsPage::AudioProperties,
          "Audio Properties: You must select an Audio Path when\r\nGenerate and Use Local Inventory is "
-         "enabled."},
-        {{false, "", "", 5391, 6001}, true, TPrefsPage::None, ""},
+         "enabled.",
+         TAudioRow::AudioPath},
+        {{false, "", "", 5391, 6001}, true, TPrefsPage::None, "", TAudioRow::None},
         {{true, missing, "", 5391, 6001},
          false,
          TPrefsPage::AudioProperties,
-         "Audio Properties: The Audio Path does not exist.\r\nOK to continue?"},
+         "Audio Properties: The Audio Path does not exist.\r\nOK to continue?",
+         TAudioRow::AudioPath},
         {{true, missing, "", 5391, 6001},
          true,
          TPrefsPage::None,
-         "Audio Properties: The Audio Path does not exist.\r\nOK to continue?"},
+         "Audio Properties: The Audio Path does not exist.\r\nOK to continue?",
+         TAudioRow::None},
         {{false, audio, audio.toUpper(), 5391, 6001},
          true,
          TPrefsPage::AudioProperties,
-         "Audio Properties: The Audio Path and Backup Audio Path\r\ncannot be the same."},
+         "Audio Properties: The Audio Path and Backup Audio Path\r\ncannot be the same.",
+         TAudioRow::BackupPath},
         {{false, audio, missing, 5391, 6001},
          false,
          TPrefsPage::AudioProperties,
-         "Audio Properties: The Backup Audio Path does not exist.\r\nOK to continue?"},
+         "Audio Properties: The Backup Audio Path does not exist.\r\nOK to continue?",
+         TAudioRow::BackupPath},
         {{false, audio, "", 5391, 5391},
          true,
          TPrefsPage::AudioProperties,
-         "Audio Properties: The Listen Port and File Transfer Port\r\nvalues must be different."},
+         "Audio Properties: The Listen Port and File Transfer Port\r\nvalues must be different.",
+         TAudioRow::ListenPort},
+        // The audio path answered Yes, then refused beside its backup: the backup's row.
+        {{true, missing, missing.toUpper(), 5391, 6001},
+         true,
+         TPrefsPage::AudioProperties,
+         "Audio Properties: The Audio Path does not exist.\r\nOK to continue?|"
+         "Audio Properties: The Audio Path and Backup Audio Path\r\ncannot be the same.",
+         TAudioRow::BackupPath},
     };
     for (const auto& c : cases) {
         admintest::Dialogs dialogs;
         dialogs.answerYes = c.yes;
-        EXPECT_EQ(fCheckAudioRows(c.rows), c.page) << c.message;
+        TAudioRow row = TAudioRow::ListenPort;
+        EXPECT_EQ(fCheckAudioRows(c.rows, &row), c.page) << c.message;
+        EXPECT_EQ(row, c.row) << c.message;
         EXPECT_EQ(dialogs.messages.join('|'), c.message);
     }
 }
