@@ -361,8 +361,7 @@ bool TfrmCVMainForm::Deck1DescDragOver(const QMimeData* data) const {
 }
 
 void TfrmCVMainForm::Deck1DescDragDrop(const QMimeData* data) {
-    logLine(QStringLiteral("User dropped cart on Deck 1."));
-    pPlayDroppedItem(0, data);
+    pDeckDragDrop(0, data);
 }
 
 void TfrmCVMainForm::LogInfoLabelDragOver(QDragMoveEvent* event) {
